@@ -1,0 +1,65 @@
+#pragma once
+
+#include "../platform/SysUtils.h"
+#include "../platform/UdpClient.h"
+#include "uConfig.h"
+#include "uRouzelFavourite.h"
+#include "uStartPara.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// What the session shows: the MAC field, the output box and the status bar,
+// plus the two moments a window must redraw itself.
+class IWakeView
+{
+public:
+    virtual ~IWakeView() = default;
+    virtual void ShowMacText(const QString& aText) = 0;
+    virtual void ShowOutputText(const QString& aText) = 0;
+    virtual void ShowStatusText(const QString& aText) = 0;
+    virtual void LanguageApplied() {}
+    virtual void FavouritesChanged() {}
+};
+
+// Everything the main window does that is not drawing: the settings, the
+// favourites, every send and the start-up sequence.
+class TWakeSession
+{
+public:
+    explicit TWakeSession(IWakeView& aView, QString aProgramDirectory = ProgramDirectory());
+    virtual ~TWakeSession();
+
+    void SetView(IWakeView& aView) { FView = &aView; }
+    const QString& ProgramDir() const { return FProgramDirectory; }
+    QString SettingsFileName() const { return FProgramDirectory + QStringLiteral("settings.ini"); }
+    QString FavouritesFileName() const { return FProgramDirectory + QStringLiteral("Favourites.ini"); }
+
+    // Null until the start-up sequence has created them.
+    TConfig* Config() const { return FConfig.get(); }
+    TRouzelFavouriteList* Favourites() const { return FFav.get(); }
+
+    // Raises EMyRouzelException for a malformed text; transport failures
+    // become the status text and the result false.
+    bool WakeUp(const QString& aMacAddress);
+
+    // The start-up sequence after the window's translation: settings,
+    // language, favourites, start-up sends, -mac, -fav. Returns whether silent
+    // mode asks the program to close. An error ends the sequence where it was
+    // raised and leaves what was built so far in place.
+    bool Startup(const TStartPara& aParams);
+    void SendOnStartup();
+    void ApplyLanguage(const QString& aCode);
+
+    // Transport errors of every send so far, in order.
+    const QStringList& SendErrors() const { return FSendErrors; }
+
+private:
+    IWakeView* FView;
+    QString FProgramDirectory;
+    std::unique_ptr<TConfig> FConfig;
+    std::unique_ptr<TRouzelFavouriteList> FFav;
+    TUdpClient FClient;
+    QStringList FSendErrors;
+};

@@ -1,0 +1,36 @@
+#include "uConfig.h"
+
+#include "../platform/SysUtils.h"
+
+namespace {
+const QString Section = QStringLiteral("settings");
+}
+
+TConfig::TConfig() : TConfig(ProgramDirectory() + QStringLiteral("settings.ini")) {}
+
+TConfig::TConfig(const QString& aFileName) : FIni(std::make_unique<TIniFile>(aFileName))
+{
+    LoadFromFile();
+}
+
+TConfig::~TConfig() = default;
+
+void TConfig::LoadFromFile()
+{
+    SetLanguage(FIni->ReadString(Section, QStringLiteral("language"), DefaultLanguage));
+    SetBoundIp(FIni->ReadString(Section, QStringLiteral("boundIp"), QString()));
+    SetHost(FIni->ReadString(Section, QStringLiteral("host"), DefaultHost));
+    SetPort(FIni->ReadInteger(Section, QStringLiteral("port"), DefaultPort));
+}
+
+void TConfig::SaveToFile()
+{
+    // Re-read so that whatever else the file holds now is kept as it stands.
+    TIniFile next(FIni->FileName());
+    next.WriteString(Section, QStringLiteral("language"), FLanguage);
+    next.WriteString(Section, QStringLiteral("boundIp"), FBinding);
+    next.WriteString(Section, QStringLiteral("host"), FHost);
+    next.WriteInteger(Section, QStringLiteral("port"), FPort);
+    next.UpdateFile();
+    *FIni = std::move(next);
+}

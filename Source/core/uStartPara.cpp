@@ -1,0 +1,64 @@
+#include "uStartPara.h"
+
+#include "../platform/SysUtils.h"
+#include "uRouzelFavourite.h"
+
+namespace {
+QStringList& ProcessArguments()
+{
+    static QStringList arguments;
+    return arguments;
+}
+} // namespace
+
+void TStartPara::SetCommandLine(int argc, char** argv)
+{
+    QStringList& arguments = ProcessArguments();
+    arguments.clear();
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+}
+
+const QStringList& TStartPara::CommandLine()
+{
+    return ProcessArguments();
+}
+
+TStartPara::TStartPara() : TStartPara(ProcessArguments()) {}
+
+TStartPara::TStartPara(const QStringList& aArguments)
+{
+    ParseParams(aArguments);
+}
+
+void TStartPara::ParseParams(const QStringList& aArguments)
+{
+    qsizetype p = 0;
+    for (qsizetype i = 0; i < aArguments.size(); ++i) {
+        const QString& argument = aArguments[i];
+        if (SameTextAscii(argument, QStringLiteral("-silent"))) {
+            FSilent = true;
+        } else if (SameTextAscii(argument, QStringLiteral("-mac"))) {
+            FMac = true;
+            p = i;
+        } else if (SameTextAscii(argument, QStringLiteral("-fav"))) {
+            FFavourite = true;
+            p = i;
+        }
+    }
+
+    if (FMac == FFavourite)
+        return;
+    FValue = p + 1 < aArguments.size() ? aArguments[p + 1] : QString();
+    if (FMac) {
+        FValid = true;
+        try {
+            TRouzelFavouriteItem check;
+            check.SetMAC(FValue);
+        } catch (...) {
+            FValid = false;
+        }
+    } else {
+        FValid = !FValue.isEmpty();
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for: -silent, -mac <text>, -fav <name or *>.
+class TStartPara
+{
+public:
+    // Scans the process's command line, as given to SetCommandLine.
+    TStartPara();
+    // Scans the given arguments; argument 0 is the program's path.
+    explicit TStartPara(const QStringList& aArguments);
+    virtual ~TStartPara() = default;
+
+    bool Mac() const { return FMac; }
+    bool Favourite() const { return FFavourite; }
+    const QString& Value() const { return FValue; }
+    bool Valid() const { return FValid; }
+    bool Silent() const { return FSilent; }
+
+    static void SetCommandLine(int argc, char** argv);
+    static const QStringList& CommandLine();
+
+private:
+    void ParseParams(const QStringList& aArguments);
+
+    bool FMac = false;
+    bool FValid = false;
+    bool FFavourite = false;
+    QString FValue;
+    bool FSilent = false;
+};

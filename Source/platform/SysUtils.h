@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The integer text rule of the settings and favourites files: blanks, an
+// optional sign, then decimal digits in the signed 32-bit range or hex digits
+// after "$", "x", "X", "0x" or "0X", and nothing after them.
+std::optional<qint32> TryStrToInt(const QString& aText);
+qint32 StrToIntDef(const QString& aText, qint32 aDefault);
+
+// ASCII-only case folding, as the files and the command line compare names.
+QString AsciiUpper(const QString& aText);
+bool SameTextAscii(const QString& a, const QString& b);
+int CompareTextAscii(const QString& a, const QString& b);
+
+// Replaces the first "%s" (or "%d") placeholder; catalogs may carry other text around it.
+QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString& aValue);
+
+// Directory of the running executable, with a trailing separator.
+QString ProgramDirectory();
+QString ProgramFilePath();

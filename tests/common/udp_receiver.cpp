@@ -1,0 +1,50 @@
+// udp_receiver ADDRESS PORT COUNT TIMEOUT_MS
+// Binds ADDRESS:PORT, prints "ready" once listening, then prints each datagram
+// as hex on a line of its own until COUNT have arrived or TIMEOUT_MS pass with none.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: udp_receiver ADDRESS PORT COUNT TIMEOUT_MS\n");
+        return 2;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(std::atoi(argv[2])));
+    if (::inet_pton(AF_INET, argv[1], &a.sin_addr) != 1 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        std::perror("bind");
+        return 2;
+    }
+    const long count = std::atol(argv[3]);
+    const int timeout = std::atoi(argv[4]);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    long received = 0;
+    while (received < count) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, timeout) <= 0)
+            break;
+        unsigned char buffer[2048];
+        const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+        if (n < 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i)
+            std::printf("%02X", buffer[i]);
+        std::printf("\n");
+        std::fflush(stdout);
+        ++received;
+    }
+    ::close(s);
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include "core/WakeSession.h"
+#include "core/uMyRouzel.h"
+
+#include "UdpReceiver.h"
+
+#include <QtTest>
+
+namespace {
+
+class TRecordingView final : public IWakeView
+{
+public:
+    QString Mac, Output, Status;
+    QStringList MacHistory;
+    int Retranslations = 0;
+    int Refills = 0;
+    void ShowMacText(const QString& aText) override
+    {
+        Mac = aText;
+        MacHistory.append(aText);
+    }
+    void ShowOutputText(const QString& aText) override { Output = aText; }
+    void ShowStatusText(const QString& aText) override { Status = aText; }
+    void LanguageApplied() override { ++Retranslations; }
+    void FavouritesChanged() override { ++Refills; }
+};
+
+QByteArray MacBytes(const QString& aMac)
+{
+    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
+}
+
+} // namespace
+
+class TestWakeSession : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    TUdpReceiver FReceiver;
+
+    void WriteFile(const char* aName, const QByteArray& aData)
+    {
+        QFile f(FDir.filePath(QString::fromLatin1(aName)));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(aData);
+    }
+    void PointAtReceiver(const QByteArray& aExtra = QByteArray())
+    {
+        WriteFile("settings.ini",
+                  "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n" + aExtra);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(FDir.filePath(QStringLiteral("Favourites.ini")));
+        PointAtReceiver();
+        FReceiver.Receive(10);
+    }
+
+    void wakeUpSendsAndReports_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("upper") << "00:11:22:33:44:55";
+        QTest::newRow("lower") << "aa:bb:cc:dd:ee:ff";
+    }
+    void wakeUpSendsAndReports()
+    {
+        QFETCH(QString, mac);
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        QVERIFY(session.WakeUp(mac));
+        QCOMPARE(view.Status, QStringLiteral("Packet sent to ") + mac);
+        QCOMPARE(view.Output.size(), 306);
+        QVERIFY(view.Output.startsWith(QStringLiteral("FF FF FF FF FF FF ")));
+        QCOMPARE(view.Output, view.Output.toUpper());
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(mac))});
+    }
+
+    void malformedLeavesViewUnchanged()
+    {
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        view.Output = QStringLiteral("old output");
+        view.Status = QStringLiteral("old status");
+        QVERIFY_THROWS_EXCEPTION(EMyRouzelException, session.WakeUp(QStringLiteral("00-11-22-33-44-55")));
+        QCOMPARE(view.Output, QStringLiteral("old output"));
+        QCOMPARE(view.Status, QStringLiteral("old status"));
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
+    void transportErrorBecomesStatus()
+    {
+        PointAtReceiver("boundIp=192.0.2.1\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        QVERIFY(!session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
+        QCOMPARE(view.Status,
+                 QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
+        QCOMPARE(view.Output.size(), 306);  // the packet is shown although it did not leave
+        QCOMPARE(session.SendErrors(), QStringList{view.Status});
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
+    void settingsTakeEffectAtNextSend()
+    {
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        TUdpReceiver other;
+        session.Config()->SetPort(other.Port());
+        QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
+        QCOMPARE(other.Receive().size(), 1);
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
+    void startupOrder()
+    {
+        WriteFile("Favourites.ini", "[beta]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n"
+                                    "[Alpha]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n"
+                                    "[gamma]\nMAC=00:00:00:00:00:03\nSendOnStart=0\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        const bool close = session.Startup(
+            TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+        QVERIFY(close);
+        QCOMPARE(view.Retranslations, 1);
+        QCOMPARE(view.Refills, 1);
+        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00:00:00:00:00:02", "00:00:00:00:00:01",
+                                               "00:00:00:00:00:02", "00:00:00:00:00:03"}));
+        QCOMPARE(FReceiver.Receive().size(), 5);
+    }
+
+    void macFromCommandLine()
+    {
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        QVERIFY(!session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
+        QCOMPARE(view.Mac, QStringLiteral("00:11:22:33:44:55"));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:55"))});
+    }
+
+    void macAndFavTogetherFail()
+    {
+        WriteFile("Favourites.ini", "[Office]\nMAC=00:00:00:00:00:01\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        try {
+            session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"}));
+            QFAIL("no exception");
+        } catch (const EMyRouzelException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("MAC address string must be 17 characters long"));
+        }
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
+    void favMatchesAsciiCaseOnly_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("folded") << "office" << 1;
+        QTest::newRow("umlaut not folded") << QStringLiteral("BÜRO") << 0;
+        QTest::newRow("umlaut exact") << QStringLiteral("Büro") << 1;
+        QTest::newRow("no prefix match") << "Off" << 0;
+    }
+    void favMatchesAsciiCaseOnly()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, sent);
+        WriteFile("Favourites.ini", QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
+        QCOMPARE(FReceiver.Receive().size(), sent);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWakeSession)
+#include "test_WakeSession.moc"

@@ -1,0 +1,133 @@
+#include "core/uConfig.h"
+
+#include "WriteLimit.h"
+
+#include <QtTest>
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    QString FFile;
+
+    void WriteSettings(const QByteArray& aData)
+    {
+        QFile f(FFile);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(aData);
+    }
+    QByteArray ReadSettings()
+    {
+        QFile f(FFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        FFile = FDir.filePath(QStringLiteral("settings.ini"));
+        QFile::remove(FFile);
+    }
+
+    void defaultsWithoutFile()
+    {
+        {
+            TConfig config(FFile);
+            QCOMPARE(config.Language(), QStringLiteral("en"));
+            QCOMPARE(config.BoundIp(), QString());
+            QCOMPARE(config.Host(), QStringLiteral("255.255.255.255"));
+            QCOMPARE(config.Port(), quint16(9));
+        }
+        QVERIFY(!QFile::exists(FFile));
+    }
+
+    void port_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("port");
+        QTest::newRow("0x1F") << QByteArray("0x1F") << 31;
+        QTest::newRow("$1F") << QByteArray("$1F") << 31;
+        QTest::newRow("x1F") << QByteArray("x1F") << 31;
+        QTest::newRow("1F") << QByteArray("1F") << 9;
+        QTest::newRow("3.5") << QByteArray("3.5") << 9;
+        QTest::newRow("beyond 32 bits") << QByteArray("99999999999") << 9;
+        QTest::newRow("empty") << QByteArray("") << 9;
+        QTest::newRow("70000") << QByteArray("70000") << 4464;
+        QTest::newRow("-1") << QByteArray("-1") << 65535;
+        QTest::newRow("65536") << QByteArray("65536") << 0;
+        QTest::newRow("65545") << QByteArray("65545") << 9;
+        QTest::newRow("-$10") << QByteArray("-$10") << 65520;
+    }
+    void port()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, port);
+        WriteSettings("[settings]\nport=" + text + "\n");
+        QCOMPARE(int(TConfig(FFile).Port()), port);
+    }
+
+    void emptyLanguageStaysEmpty()
+    {
+        WriteSettings("[settings]\nlanguage=\n");
+        QCOMPARE(TConfig(FFile).Language(), QString());
+    }
+
+    void caseOfNames()
+    {
+        WriteSettings("[Settings]\nHOST=10.0.0.255\n");
+        QCOMPARE(TConfig(FFile).Host(), QStringLiteral("10.0.0.255"));
+    }
+
+    void saveFromScratch()
+    {
+        TConfig config(FFile);
+        config.SetPort(65535);
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(), QByteArray("[settings]\nlanguage=en\nboundIp=\nhost=255.255.255.255\nport=65535\n"));
+    }
+
+    void saveKeepsOtherContent()
+    {
+        WriteSettings("[window]\nx=1\n[Settings]\nHost=old\ncolour=blue\n");
+        TConfig config(FFile);
+        config.SetHost(QStringLiteral("10.1.2.3"));
+        config.SetLanguage(QStringLiteral("de"));
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(),
+                 QByteArray("[window]\nx=1\n[Settings]\nHost=10.1.2.3\ncolour=blue\nlanguage=de\nboundIp=\nport=9\n"));
+        const TConfig again(FFile);
+        QCOMPARE(again.Language(), QStringLiteral("de"));
+        QCOMPARE(again.Host(), QStringLiteral("10.1.2.3"));
+    }
+
+    // A refused write leaves the old file whole, never half of the new keys.
+    void refusedSaveChangesNothing()
+    {
+        WriteSettings("[settings]\nlanguage=de\nhost=a\n");
+        TConfig config(FFile);
+        config.SetLanguage(QStringLiteral("en"));
+        config.SetHost(QStringLiteral("b"));
+        {
+            const TWriteLimit limit(20);  // room for the first key only
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, config.SaveToFile());
+        }
+        QCOMPARE(ReadSettings(), QByteArray("[settings]\nlanguage=de\nhost=a\n"));
+        QCOMPARE(config.Host(), QStringLiteral("b"));  // the new value stays in effect
+    }
+
+    void refusedSaveMessage()
+    {
+        TConfig config(FDir.filePath(QStringLiteral("no-such-dir/settings.ini")));
+        try {
+            config.SaveToFile();
+            QFAIL("no exception");
+        } catch (const EIniFileException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("In %1 kann nicht geschrieben werden")
+                                      .arg(FDir.filePath(QStringLiteral("no-such-dir/settings.ini"))));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConfig)
+#include "test_uConfig.moc"

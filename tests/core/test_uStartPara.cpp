@@ -1,0 +1,70 @@
+#include "core/uStartPara.h"
+
+#include <QtTest>
+
+class TestStartPara : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("mac");
+        QTest::addColumn<bool>("fav");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("silent");
+        const QString exe = QStringLiteral("/opt/rouzel/rouzel");
+        const QString m = QStringLiteral("00:11:22:33:44:55");
+        QTest::newRow("none") << QStringList{exe} << false << false << "" << false << false;
+        QTest::newRow("mac any case") << QStringList{exe, "-MAC", m} << true << false << m << true << false;
+        QTest::newRow("mac last") << QStringList{exe, "-mac"} << true << false << "" << false << false;
+        QTest::newRow("mac hyphens valid") << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false
+                                           << "00-11-22-33-44-55" << true << false;
+        QTest::newRow("mac bad") << QStringList{exe, "-mac", "00:11:22:33:44:5g"} << true << false
+                                 << "00:11:22:33:44:5g" << false << false;
+        QTest::newRow("fav") << QStringList{exe, "-fav", "Office"} << false << true << "Office" << true << false;
+        QTest::newRow("fav star") << QStringList{exe, "-Fav", "*"} << false << true << "*" << true << false;
+        QTest::newRow("fav last") << QStringList{exe, "-fav"} << false << true << "" << false << false;
+        QTest::newRow("fav empty value") << QStringList{exe, "-fav", ""} << false << true << "" << false << false;
+        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false
+                              << false;
+        QTest::newRow("last mac wins") << QStringList{exe, "-mac", m, "-mac", "66:77:88:99:AA:BB"} << true << false
+                                       << "66:77:88:99:AA:BB" << true << false;
+        QTest::newRow("value is a switch") << QStringList{exe, "-mac", "-silent"} << true << false << "-silent"
+                                           << false << true;
+        QTest::newRow("silent upper") << QStringList{exe, "-SILENT"} << false << false << "" << false << true;
+        QTest::newRow("not recognised") << QStringList{exe, "--mac", m, "/mac", "-mac=" + m, " -mac"} << false
+                                        << false << "" << false << false;
+        QTest::newRow("argument 0 takes part") << QStringList{"-fav", "Office"} << false << true << "Office" << true
+                                               << false;
+        // Only ASCII letters fold: a dotless capital I is not "i".
+        QTest::newRow("no unicode folding") << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false
+                                            << "" << false << false;
+    }
+    void parse()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QTEST(p.Mac(), "mac");
+        QTEST(p.Favourite(), "fav");
+        QTEST(p.Value(), "value");
+        QTEST(p.Valid(), "valid");
+        QTEST(p.Silent(), "silent");
+    }
+
+    void processCommandLine()
+    {
+        QByteArray a0("rouzel"), a1("-silent"), a2("-mac"), a3("00:11:22:33:44:55");
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+        TStartPara::SetCommandLine(4, argv);
+        const TStartPara p;
+        QVERIFY(p.Silent());
+        QVERIFY(p.Mac());
+        QCOMPARE(p.Value(), QStringLiteral("00:11:22:33:44:55"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStartPara)
+#include "test_uStartPara.moc"

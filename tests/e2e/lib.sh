@@ -1,0 +1,48 @@
+# Shared by the end-to-end scripts. Each test gets a program directory of its
+# own (a copy of the built program, so /proc/self/exe points into it) and
+# sends only inside the private network namespace the test script runs in.
+set -euo pipefail
+BUILD=${BUILD:?set BUILD to the build directory}
+RECEIVER="$BUILD/tests/udp_receiver"
+WORK=$(mktemp -d)
+trap 'jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
+failures=0
+passes=0
+
+# A fresh program directory: rouzel, its core library and the catalogs.
+make_program_dir() {
+    local dir="$WORK/$1"
+    mkdir -p "$dir"
+    cp "$BUILD/rouzel" "$BUILD"/librouzel_core.so* "$dir/"
+    [ -d "$BUILD/locale" ] && cp -r "$BUILD/locale" "$dir/"
+    echo "$dir"
+}
+
+# start_receiver ADDRESS PORT COUNT OUTFILE [netns]: waits until it listens.
+start_receiver() {
+    local out=$4
+    if [ $# -ge 5 ]; then
+        ip netns exec "$5" "$RECEIVER" "$1" "$2" "$3" 1500 >"$out" &
+    else
+        "$RECEIVER" "$1" "$2" "$3" 1500 >"$out" &
+    fi
+    RECEIVER_PID=$!
+    for _ in $(seq 100); do grep -q ready "$out" 2>/dev/null && return 0; sleep 0.02; done
+    echo "receiver did not start"; return 1
+}
+
+packet_hex() {  # the expected datagram for a MAC text with colons
+    local m=${1//:/}; m=${m^^}
+    printf 'FFFFFFFFFFFF'; for _ in $(seq 16); do printf '%s' "$m"; done; echo
+}
+
+check() {  # check NAME CONDITION-COMMAND...
+    local name=$1; shift
+    if "$@"; then passes=$((passes + 1)); echo "PASS: $name"
+    else failures=$((failures + 1)); echo "FAIL: $name"; fi
+}
+
+finish() {
+    echo "$passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
