@@ -1,10 +1,13 @@
 #include "WakeSession.h"
 
 #include "../platform/Catalog.h"
+#include "../platform/TimeText.h"
 #include "uMyRouzel.h"
 
+#include <cstdlib>
+
 TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
-    : FView(&aView), FProgramDirectory(std::move(aProgramDirectory))
+    : FView(&aView), FProgramDirectory(std::move(aProgramDirectory)), FClock(&QDateTime::currentDateTime)
 {
     if (!FProgramDirectory.isEmpty() && !FProgramDirectory.endsWith(u'/'))
         FProgramDirectory += u'/';
@@ -83,5 +86,56 @@ void TWakeSession::SendOnStartup()
             FView->ShowMacText(item.MAC());
             WakeUp(item.MAC());
         }
+    }
+}
+
+namespace {
+
+// Day zero of the time line the schedule counts on: 30 December 1899.
+const qint64 DayZero = QDate(1899, 12, 30).toJulianDay();
+
+// Milliseconds on the local wall clock since day zero.
+qint64 WallClockMs(const QDateTime& aTime)
+{
+    if (!aTime.isValid())
+        return 0;
+    return (aTime.date().toJulianDay() - DayZero) * 86400000 + aTime.time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+qint64 TWakeSession::MinutesBetween(const QDateTime& a, const QDateTime& b)
+{
+    return std::abs(WallClockMs(a) - WallClockMs(b)) / 60000;
+}
+
+void TWakeSession::ScheduleTick()
+{
+    const QDateTime now = FClock();
+    if (MinutesBetween(now, FLastTimeCheck) < 1)
+        return;
+    const QTime t = now.time();
+    // Kept as a plain wall-clock value: no zone may shift it.
+    FLastTimeCheck = QDateTime(now.date(), QTime(t.hour(), t.minute()), Qt::UTC);
+    SendOnSchedule(FLastTimeCheck);
+}
+
+void TWakeSession::SendOnSchedule(const QDateTime& aTime)
+{
+    if (!FFav)
+        return;
+    const qsizetype count = FFav->Count();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TRouzelFavouriteItem& item = (*FFav)[i];
+        if (!item.SendOnSchedule())
+            continue;
+        const QDateTime target(aTime.date(), FractionToTime(item.Schedule()), Qt::UTC);
+        const qint64 minutes = MinutesBetween(aTime, target);
+        if (minutes != 0)
+            continue;
+        FView->ShowStatusText(QStringLiteral("MinutesBetween: ") + QString::number(minutes) + QStringLiteral("Send: ") +
+                              FormatLongTime(aTime.time()));
+        FView->ShowMacText(item.MAC());
+        WakeUp(item.MAC());
     }
 }

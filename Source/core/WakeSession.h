@@ -6,8 +6,10 @@
 #include "uRouzelFavourite.h"
 #include "uStartPara.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // What the session shows: the MAC field, the output box and the status bar,
@@ -52,6 +54,17 @@ public:
     void SendOnStartup();
     void ApplyLanguage(const QString& aCode);
 
+    // The schedule: each tick checks at most once a minute, and a check sends
+    // every scheduled favourite whose time of day lies within a minute of it.
+    // Times are the local wall clock, so setting the clock back repeats a minute.
+    void ScheduleTick();
+    void SendOnSchedule(const QDateTime& aTime);
+    void SetClock(std::function<QDateTime()> aClock) { FClock = std::move(aClock); }
+    // The minute of the last check; invalid (day zero) before the first.
+    const QDateTime& LastTimeCheck() const { return FLastTimeCheck; }
+    // Whole minutes of the absolute difference, counted in milliseconds.
+    static qint64 MinutesBetween(const QDateTime& a, const QDateTime& b);
+
     // Transport errors of every send so far, in order.
     const QStringList& SendErrors() const { return FSendErrors; }
 
@@ -62,4 +75,6 @@ private:
     std::unique_ptr<TRouzelFavouriteList> FFav;
     TUdpClient FClient;
     QStringList FSendErrors;
+    std::function<QDateTime()> FClock;
+    QDateTime FLastTimeCheck;
 };

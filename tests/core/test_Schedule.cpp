@@ -1,0 +1,197 @@
+#include "core/WakeSession.h"
+
+#include "UdpReceiver.h"
+
+#include <QtTest>
+
+namespace {
+
+class TRecordingView final : public IWakeView
+{
+public:
+    QStringList Sent;  // MAC texts in the order the session showed them
+    QStringList Statuses;
+    void ShowMacText(const QString& aText) override { Sent.append(aText); }
+    void ShowOutputText(const QString&) override {}
+    void ShowStatusText(const QString& aText) override { Statuses.append(aText); }
+};
+
+QDateTime At(int h, int m, int s = 0, int day = 15)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(h, m, s));
+}
+
+} // namespace
+
+// The schedule against an injected clock: one check per new minute, and the
+// favourites whose time of day lies within a minute of the check minute.
+class TestSchedule : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    TUdpReceiver FReceiver;
+    QDateTime FNow;
+
+    void WriteFile(const char* aName, const QByteArray& aData)
+    {
+        QFile f(FDir.filePath(QString::fromLatin1(aName)));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(aData);
+    }
+
+    // A session whose favourites are scheduled at the given times (HH:mm:ss).
+    std::unique_ptr<TWakeSession> MakeSession(TRecordingView& aView, const QStringList& aTimes)
+    {
+        QByteArray favourites;
+        for (int i = 0; i < aTimes.size(); ++i)
+            favourites += QStringLiteral("[fav%1]\nMAC=00:00:00:00:00:0%1\nSendOnSchedule=1\nSchedule=%2\n")
+                              .arg(i + 1)
+                              .arg(aTimes[i])
+                              .toUtf8();
+        WriteFile("Favourites.ini", favourites);
+        auto session = std::make_unique<TWakeSession>(aView, FDir.path());
+        session->Startup(TStartPara(QStringList{"rouzel"}));
+        session->SetClock([this] { return FNow; });
+        return session;
+    }
+
+private slots:
+    void init()
+    {
+        WriteFile("settings.ini",
+                  "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
+        FReceiver.Receive(10);
+    }
+
+    void minutesBetween_data()
+    {
+        QTest::addColumn<QDateTime>("a");
+        QTest::addColumn<QDateTime>("b");
+        QTest::addColumn<qint64>("minutes");
+        QTest::newRow("same") << At(10, 30) << At(10, 30) << qint64(0);
+        QTest::newRow("59.999 s") << At(10, 30) << At(10, 30, 59).addMSecs(999) << qint64(0);
+        QTest::newRow("60 s") << At(10, 30) << At(10, 31) << qint64(1);
+        QTest::newRow("order does not matter") << At(10, 31) << At(10, 30) << qint64(1);
+        QTest::newRow("across midnight") << At(23, 59, 30, 15) << At(0, 0, 29, 16) << qint64(0);
+        QTest::newRow("day zero") << At(10, 30) << QDateTime() << qint64(0x7fffffff) ;
+    }
+    void minutesBetween()
+    {
+        QFETCH(QDateTime, a);
+        QFETCH(QDateTime, b);
+        QFETCH(qint64, minutes);
+        if (minutes == 0x7fffffff)
+            QVERIFY(TWakeSession::MinutesBetween(a, b) > 60 * 24 * 365 * 100);
+        else
+            QCOMPARE(TWakeSession::MinutesBetween(a, b), minutes);
+    }
+
+    // Ticks every two seconds across a span of wall-clock time; which favourites go out when.
+    void ticks_data()
+    {
+        QTest::addColumn<QStringList>("schedules");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QStringList>("expected");  // "HH:mm fav" per send
+        QTest::newRow("on the minute") << QStringList{"10:30:00"} << At(10, 28, 1) << 240
+                                       << QStringList{"10:30 1"};
+        QTest::newRow("seconds in the schedule: two minutes")
+            << QStringList{"10:30:30"} << At(10, 28, 1) << 240 << QStringList{"10:30 1", "10:31 1"};
+        QTest::newRow("just after midnight") << QStringList{"00:00:30"} << At(23, 58, 1) << 240
+                                             << QStringList{"00:00 1", "00:01 1"};
+        QTest::newRow("just before midnight") << QStringList{"23:59:30"} << At(23, 58, 1) << 240
+                                              << QStringList{"23:59 1"};
+        QTest::newRow("started inside the minute") << QStringList{"10:30:00"} << At(10, 30, 45) << 60
+                                                   << QStringList{"10:30 1"};
+        QTest::newRow("two at once, list order") << QStringList{"10:30:00", "10:30:00"} << At(10, 29, 59) << 10
+                                                 << QStringList{"10:30 1", "10:30 2"};
+        QTest::newRow("other minutes") << QStringList{"10:29:00", "10:31:00"} << At(10, 30, 0) << 50
+                                       << QStringList{};
+    }
+    void ticks()
+    {
+        QFETCH(QStringList, schedules);
+        QFETCH(QDateTime, start);
+        QFETCH(int, seconds);
+        QFETCH(QStringList, expected);
+        TRecordingView view;
+        auto session = MakeSession(view, schedules);
+        QStringList sends;
+        for (int s = 0; s <= seconds; s += 2) {
+            FNow = start.addSecs(s);
+            const qsizetype before = view.Sent.size();
+            session->ScheduleTick();
+            for (qsizetype i = before; i < view.Sent.size(); ++i)
+                sends.append(session->LastTimeCheck().time().toString(QStringLiteral("HH:mm")) + u' ' +
+                             view.Sent[i].right(1));
+        }
+        QCOMPARE(sends, expected);
+        QCOMPARE(FReceiver.Receive().size(), expected.size());
+    }
+
+    void onlyOneCheckPerMinute()
+    {
+        TRecordingView view;
+        auto session = MakeSession(view, {"10:30:00"});
+        FNow = At(10, 30, 1);
+        session->ScheduleTick();
+        QCOMPARE(view.Sent.size(), 1);
+        // The favourite is moved into the minute already checked: not sent again that minute.
+        FNow = At(10, 30, 59);
+        session->ScheduleTick();
+        QCOMPARE(view.Sent.size(), 1);
+        QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC));
+    }
+
+    void clockSetForwardAndBack()
+    {
+        TRecordingView view;
+        auto session = MakeSession(view, {"10:30:00", "11:00:00"});
+        FNow = At(10, 29, 59);
+        session->ScheduleTick();
+        FNow = At(11, 30, 1);  // forward an hour: the skipped 10:30 gets no check
+        session->ScheduleTick();
+        QCOMPARE(view.Sent, QStringList{});
+        FNow = At(10, 30, 3);  // back an hour: the repeated hour is checked again
+        session->ScheduleTick();
+        QCOMPARE(view.Sent, QStringList{"00:00:00:00:00:01"});
+        FNow = At(10, 30, 40);  // back by less than a minute: wait for 60 s after the check minute
+        session->ScheduleTick();
+        QCOMPARE(view.Sent.size(), 1);
+    }
+
+    void statusTextBeforeSend()
+    {
+        TRecordingView view;
+        auto session = MakeSession(view, {"10:30:00"});
+        FNow = At(10, 30, 2);
+        session->ScheduleTick();
+        QCOMPARE(view.Statuses.size(), 2);
+        QVERIFY2(view.Statuses[0].startsWith(QStringLiteral("MinutesBetween: 0Send: ")), qPrintable(view.Statuses[0]));
+        QVERIFY(view.Statuses[0].contains(QStringLiteral("30")));
+        QCOMPARE(view.Statuses[1], QStringLiteral("Packet sent to 00:00:00:00:00:01"));
+    }
+
+    // A favourite the packet builder rejects ends the check at that favourite.
+    void builderErrorEndsCheck()
+    {
+        WriteFile("Favourites.ini", "[a]\nMAC=00:00:00:00:00:01\nSendOnSchedule=1\nSchedule=10:30:00\n"
+                                    "[b]\nMAC=00-00-00-00-00-02\nSendOnSchedule=1\nSchedule=10:30:00\n"
+                                    "[c]\nMAC=00:00:00:00:00:03\nSendOnSchedule=1\nSchedule=10:30:00\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.SetClock([this] { return FNow; });
+        FNow = At(10, 30, 1);
+        QVERIFY_THROWS_EXCEPTION(Exception, session.ScheduleTick());
+        QCOMPARE(view.Sent, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
+        QVERIFY(view.Statuses.last().startsWith(QStringLiteral("MinutesBetween: 0Send: ")));
+        FNow = At(10, 30, 3);  // that minute gets no second check
+        session.ScheduleTick();
+        QCOMPARE(view.Sent.size(), 2);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSchedule)
+#include "test_Schedule.moc"
