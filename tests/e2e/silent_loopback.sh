@@ -36,4 +36,10 @@ set +e
 set -e
 check "unresolvable host exits 1" test "$rc" -eq 1
 check "unresolvable host socket error form" grep -q '^Socket-Fehler # ' "$WORK/dns.stderr"
+
+# The silent path must never load the GUI libraries, not even through a dependency.
+printf '[settings]\nhost=127.0.0.1\nport=47009\n' >"$dir/settings.ini"
+LD_DEBUG=files "$dir/rouzel" -silent -mac 00:11:22:33:44:55 2>"$WORK/libs.log" || true
+check "silent start loads QtCore" grep -q 'libQt6Core' "$WORK/libs.log"
+check "silent start loads no GUI library" bash -c "! grep -E 'libQt6(Gui|Widgets)|librouzel_gui' '$WORK/libs.log'"
 finish
