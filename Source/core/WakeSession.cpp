@@ -50,6 +50,17 @@ void TWakeSession::ApplyLanguage(const QString& aCode)
     FView->LanguageApplied();
 }
 
+void TWakeSession::CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const
+{
+    if (!FFav)
+        return;
+    for (qsizetype i = 0; i < FFav->Count(); ++i) {
+        const TRouzelFavouriteItem& other = (*FFav)[i];
+        if (&other != aItem && SameTextAscii(other.Name(), aName))
+            throw ERouzelFavouriteException(QStringLiteral("A favourite with this name already exists!"));
+    }
+}
+
 bool TWakeSession::Startup(const TStartPara& aParams)
 {
     FConfig = std::make_unique<TConfig>(SettingsFileName());

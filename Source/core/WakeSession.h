@@ -54,6 +54,11 @@ public:
     void SendOnStartup();
     void ApplyLanguage(const QString& aCode);
 
+    // Raises ERouzelFavouriteException when a favourite other than aItem
+    // already has aName: the file keys its sections by name with ASCII case
+    // folded, so two such favourites would overwrite each other.
+    void CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const;
+
     // The schedule: each tick checks at most once a minute, and a check sends
     // every scheduled favourite whose time of day lies within a minute of it.
     // Times are the local wall clock, so setting the clock back repeats a minute.

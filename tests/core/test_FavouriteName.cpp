@@ -1,0 +1,72 @@
+#include "core/WakeSession.h"
+
+#include <QtTest>
+
+namespace {
+
+class TNullView final : public IWakeView
+{
+public:
+    void ShowMacText(const QString&) override {}
+    void ShowOutputText(const QString&) override {}
+    void ShowStatusText(const QString&) override {}
+};
+
+} // namespace
+
+// Two favourites whose names differ only in ASCII case would share one
+// section of the favourites file, so the session refuses the second name.
+class TestFavouriteName : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+private slots:
+    void checkFavouriteName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("editing"); // index of the favourite being edited, -1 for a new one
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("new, free name") << "Laptop" << -1 << false;
+        QTest::newRow("new, same name") << "Office" << -1 << true;
+        QTest::newRow("new, other ASCII case") << "oFFICE" << -1 << true;
+        QTest::newRow("non-ASCII letters are not folded") << "BÜRO" << -1 << false;
+        QTest::newRow("non-ASCII, same spelling") << "Büro" << -1 << true;
+        QTest::newRow("trailing blank is another name") << "Office " << -1 << false;
+        QTest::newRow("editing keeps its own name") << "Office" << 1 << false;
+        QTest::newRow("editing changes its own case") << "OFFICE" << 1 << false;
+        QTest::newRow("editing takes another's name") << "Büro" << 1 << true;
+        QTest::newRow("editing takes another's name, ASCII case") << "büro" << 1 << true;
+        QTest::newRow("editing, other case of a non-ASCII letter") << "BÜRO" << 1 << false;
+    }
+    void checkFavouriteName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, editing);
+        QFETCH(bool, taken);
+        QFile f(FDir.filePath(QStringLiteral("Favourites.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
+        f.close();
+        TNullView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
+        QCOMPARE(session.Favourites()->Count(), 2);
+        const TRouzelFavouriteItem* item = editing < 0 ? nullptr : &(*session.Favourites())[editing];
+        QCOMPARE((*session.Favourites())[1].Name(), QStringLiteral("Office"));
+        if (taken) {
+            QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(name, item));
+            try {
+                session.CheckFavouriteName(name, item);
+            } catch (const ERouzelFavouriteException& e) {
+                QCOMPARE(e.Message(), QStringLiteral("A favourite with this name already exists!"));
+            }
+        } else {
+            session.CheckFavouriteName(name, item);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFavouriteName)
+#include "test_FavouriteName.moc"
