@@ -8,7 +8,7 @@ pkgs=(
   libbenchmark-dev hyperfine wakeonlan
   clang libclang-rt-14-dev
   iproute2 util-linux
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
   xdg-utils
 )
 missing=()

@@ -1,0 +1,107 @@
+#include "uAboutForm.h"
+
+#include "VersionRecord.h"
+#include "platform/Catalog.h"
+#include "platform/SysUtils.h"
+#include "platform/TimeText.h"
+#include "ui_uAboutForm.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMouseEvent>
+
+namespace {
+
+// Blanks and control characters (codes below 33) go from both ends.
+QString TrimRecordValue(const char* aValue)
+{
+    const QString value = QString::fromUtf8(aValue);
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && value[end - 1].unicode() < 33)
+        --end;
+    return value.mid(begin, end - begin);
+}
+
+} // namespace
+
+TAboutForm::TAboutForm(QWidget* aParent) : QDialog(aParent), ui(std::make_unique<Ui::TAboutForm>())
+{
+    ui->setupUi(this);
+    // No buttons in the title bar; the frame gives a few pixels and no more.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setMinimumSize(426, 150);
+    setMaximumSize(434, 152);
+    ui->Image->installEventFilter(this);
+    connect(ui->bOk, &QPushButton::clicked, this, &TAboutForm::bOkClick);
+}
+
+TAboutForm::~TAboutForm() = default;
+
+void TAboutForm::GetVersionInfo(QString& aInternalName, QString& aFileVersion, QString& aLegalCopyright)
+{
+    aInternalName = TrimRecordValue(RouzelVersionRecord::InternalName);
+    aFileVersion = TrimRecordValue(RouzelVersionRecord::FileVersion);
+    aLegalCopyright = TrimRecordValue(RouzelVersionRecord::LegalCopyright);
+}
+
+QString TAboutForm::FileTimeText(const QDateTime& aTime)
+{
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(aTime.date(), QLocale::ShortFormat);
+    if (aTime.time() != QTime(0, 0))
+        text += u' ' + FormatLongTime(aTime.time());
+    return text;
+}
+
+QUrl TAboutForm::HomepageUrl()
+{
+    return QUrl(QString::fromUtf8(RouzelVersionRecord::HomepageUrl));
+}
+
+void TAboutForm::showEvent(QShowEvent* aEvent)
+{
+    if (!aEvent->spontaneous())
+        FormShow();
+    QDialog::showEvent(aEvent);
+}
+
+void TAboutForm::FormShow()
+{
+    const QString path = ProgramFilePath();
+    QString internalName, fileVersion, legalCopyright;
+    GetVersionInfo(internalName, fileVersion, legalCopyright);
+    const QDateTime fileTime = QFileInfo(path).lastModified();
+
+    setWindowTitle(gettext(QStringLiteral("Ueber")) + u' ' + internalName);
+    ui->lbProgName->setText(internalName);
+    ui->lbVersion->setText(fileVersion);
+    ui->lbDatum->setText(FileTimeText(fileTime));
+    ui->lbCopyright->setText(legalCopyright);
+    for (QLabel* label : {ui->lbProgName, ui->lbVersion, ui->lbDatum})
+        label->adjustSize();
+}
+
+bool TAboutForm::eventFilter(QObject* aWatched, QEvent* aEvent)
+{
+    if (aWatched == ui->Image && aEvent->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(aEvent);
+        if (mouse->button() == Qt::LeftButton && ui->Image->rect().contains(mouse->position().toPoint()))
+            ImageClick();
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
+}
+
+void TAboutForm::bOkClick()
+{
+    reject();
+}
+
+void TAboutForm::ImageClick()
+{
+    // Whether a browser opened is not checked; the dialog stays open.
+    QDesktopServices::openUrl(HomepageUrl());
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/WakeSession.h"
+
+#include <QMainWindow>
+#include <memory>
+
+namespace Ui {
+class TMainform;
+}
+class QItemSelection;
+class QLabel;
+class QTimer;
+class TFavForm;
+class TFormSettings;
+
+// The main window: the MAC field with WAKE, the output box, the favourites,
+// the status bar and the menu. The session does the work; the window shows
+// what it reports and hands it the user's commands.
+class TMainform : public QMainWindow, public IWakeView
+{
+    Q_OBJECT
+
+public:
+    // The normal start: creates the session over aProgramDirectory and runs
+    // the start-up sequence; an error in it goes to the error box.
+    explicit TMainform(const QString& aProgramDirectory, QWidget* aParent = nullptr);
+    // Comes up over a session whose start-up already ran; nothing is sent again.
+    explicit TMainform(TWakeSession& aSession, QWidget* aParent = nullptr);
+    ~TMainform() override;
+
+    // The dialogs are created after the window and live as long as it does.
+    void SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings);
+
+    TWakeSession& Session() const { return *FSession; }
+    bool CloseDirect() const { return FCloseDirect; }
+
+    void WakeUp(const QString& aMacAddress);
+    void FavouriteAdd();
+    void FavouriteDelete();
+    void FavouriteEdit();
+    void FavouriteShow();
+    void ShowSettingsForm();
+    void ShowAboutForm();
+
+    void ShowMacText(const QString& aText) override;
+    void ShowOutputText(const QString& aText) override;
+    void ShowStatusText(const QString& aText) override;
+    void LanguageApplied() override;
+    void FavouritesChanged() override;
+
+protected:
+    void showEvent(QShowEvent* aEvent) override;
+    void changeEvent(QEvent* aEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+private slots:
+    void Button_WakeUpClick();
+    void Close1Click();
+    void Add1Click();
+    void Edit1Click();
+    void Delete1Click();
+    void ListView_FavouriteDblClick();
+    void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);
+    void Timer2sTimer();
+    void Settings2Click();
+    void About1Click();
+    void LanguageClick(const QString& aCode);
+
+private:
+    explicit TMainform(QWidget* aParent);
+    void FormCreate(const QString& aProgramDirectory);
+    TRouzelFavouriteItem* SelectedFavourite() const;
+    void SaveFavourites();
+
+    std::unique_ptr<Ui::TMainform> ui;
+    std::unique_ptr<TWakeSession> FOwnSession;
+    TWakeSession* FSession = nullptr;
+    bool FCloseDirect = false;
+    bool FFilling = false;
+    QLabel* FStatusText = nullptr;
+    QTimer* Timer2s = nullptr;
+    TFavForm* FFavForm = nullptr;
+    TFormSettings* FFormSettings = nullptr;
+};
