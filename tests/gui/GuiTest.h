@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ErrorBox.h"
+#include "RouzelApplication.h"
+#include "UdpReceiver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+// Answers the message boxes without a modal loop and keeps what they said.
+class TRecordingBoxes final : public IMessageBoxes
+{
+public:
+    QStringList Errors;
+    QStringList Questions;
+    QStringList Warnings;
+    QList<bool> Answers; // for the next questions, in order
+    void ShowError(QWidget*, const QString& aText) override { Errors.append(aText); }
+    bool Confirm(QWidget*, const QString& aQuestion) override
+    {
+        Questions.append(aQuestion);
+        return Answers.isEmpty() ? false : Answers.takeFirst();
+    }
+    void ShowWarning(QWidget*, const QString& aText) override { Warnings.append(aText); }
+    void Clear()
+    {
+        Errors.clear();
+        Questions.clear();
+        Warnings.clear();
+        Answers.clear();
+    }
+};
+
+inline TRecordingBoxes& Boxes()
+{
+    static TRecordingBoxes boxes;
+    return boxes;
+}
+
+// A program directory of its own whose settings send to a loopback receiver.
+class TProgramDir
+{
+public:
+    QTemporaryDir Dir;
+
+    QString Path() const { return Dir.path() + u'/'; }
+    QString File(const char* aName) const { return Dir.filePath(QString::fromLatin1(aName)); }
+    void Write(const char* aName, const QByteArray& aData) const
+    {
+        QFile f(File(aName));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(aData);
+    }
+    QByteArray Read(const char* aName) const
+    {
+        QFile f(File(aName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool Exists(const char* aName) const { return QFile::exists(File(aName)); }
+    void PointAt(const TUdpReceiver& aReceiver, const QByteArray& aExtra = QByteArray()) const
+    {
+        Write("settings.ini",
+              "[settings]\nlanguage=en\nhost=127.0.0.1\nport=" + QByteArray::number(aReceiver.Port()) + "\n" + aExtra);
+    }
+};
+
+// Runs aAction once the modal loop that the next call opens is running; the
+// action finds the dialog as the active modal widget.
+inline void WhenModal(std::function<void(QDialog*)> aAction)
+{
+    QTimer::singleShot(0, qApp, [aAction] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        aAction(dialog);
+    });
+}
+
+inline QByteArray MacBytes(const QString& aMac)
+{
+    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
+}
+
+// The windowed program's application object, so errors take the real way to
+// the (recorded) error box.
+#define ROUZEL_GUI_TEST_MAIN(TestObject)                                                                               \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TRouzelApplication application(argc, argv);                                                                    \
+        ApplyAquaGraphite(application);                                                                                \
+        SetMessageBoxes(&Boxes());                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
