@@ -13,20 +13,23 @@
 
 namespace {
 
-// Blanks and control characters (codes below 33) go from both ends.
 QString TrimRecordValue(const char* aValue)
 {
-    const QString value = QString::fromUtf8(aValue);
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && value[begin].unicode() < 33)
-        ++begin;
-    while (end > begin && value[end - 1].unicode() < 33)
-        --end;
-    return value.mid(begin, end - begin);
+    return TAboutForm::TrimVersionValue(QString::fromUtf8(aValue));
 }
 
 } // namespace
+
+QString TAboutForm::TrimVersionValue(const QString& aValue)
+{
+    qsizetype begin = 0;
+    qsizetype end = aValue.size();
+    while (begin < end && aValue[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && aValue[end - 1].unicode() < 33)
+        --end;
+    return aValue.mid(begin, end - begin);
+}
 
 TAboutForm::TAboutForm(QWidget* aParent) : QDialog(aParent), ui(std::make_unique<Ui::TAboutForm>())
 {

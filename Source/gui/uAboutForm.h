@@ -24,6 +24,8 @@ public:
     // Date and time as the About box shows them; the time is left out at midnight.
     static QString FileTimeText(const QDateTime& aTime);
     static QUrl HomepageUrl();
+    // Leading and trailing blanks and control characters (codes below 33) removed.
+    static QString TrimVersionValue(const QString& aValue);
 
 protected:
     void showEvent(QShowEvent* aEvent) override;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "ErrorBox.h"
+#include "MacEdit.h"
 #include "RouzelApplication.h"
 #include "UdpReceiver.h"
+#include "uFavoriten.h"
+#include "uMain.h"
+#include "uSettings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 // Answers the message boxes without a modal loop and keeps what they said.
 class TRecordingBoxes final : public IMessageBoxes
@@ -70,13 +75,36 @@ public:
 };
 
 // Runs aAction once the modal loop that the next call opens is running; the
-// action finds the dialog as the active modal widget.
+// action finds the dialog as the active modal widget, active as for a user.
 inline void WhenModal(std::function<void(QDialog*)> aAction)
 {
     QTimer::singleShot(0, qApp, [aAction] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                qWarning("the dialog did not become active");
+        }
         aAction(dialog);
     });
+}
+
+// The three long-lived windows as the program makes them, in its order.
+inline std::unique_ptr<TMainform> CreateWindows(const TProgramDir& aDir)
+{
+    auto mainform = std::make_unique<TMainform>(aDir.Path());
+    auto* favForm = new TFavForm(mainform.get());
+    auto* formSettings = new TFormSettings(mainform.get());
+    mainform->SetDialogs(favForm, formSettings);
+    return mainform;
+}
+
+// Shown and active, so the menu's shortcuts and the focus work as for a user.
+inline bool ShowActive(QWidget* aWindow)
+{
+    aWindow->show();
+    aWindow->activateWindow();
+    return QTest::qWaitForWindowActive(aWindow);
 }
 
 inline QByteArray MacBytes(const QString& aMac)
@@ -92,6 +120,7 @@ inline QByteArray MacBytes(const QString& aMac)
         TRouzelApplication application(argc, argv);                                                                    \
         ApplyAquaGraphite(application);                                                                                \
         SetMessageBoxes(&Boxes());                                                                                     \
+        TRouzelApplication::setQuitOnLastWindowClosed(false);                                                          \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         TestObject test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                        \

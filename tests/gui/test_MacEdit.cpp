@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString Refusal = QStringLiteral("Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig.");
+const QString Refusal =
+    QStringLiteral("Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig.");
 
 } // namespace
 
@@ -69,11 +70,16 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("twelve digits") << "00a1b2c3d4e5" << "00:A1:B2:C3:D4:E5";
-        QTest::newRow("only non-hex") << "gx-: " << "  :  :  :  :  :  ";
-        QTest::newRow("non-hex between") << "0g0z1" << "00:1 :  :  :  :  ";
-        QTest::newRow("two pairs") << "0011" << "00:11:  :  :  :  ";
-        QTest::newRow("upper case") << "AbCdEf" << "AB:CD:EF:  :  :  ";
+        QTest::newRow("twelve digits") << "00a1b2c3d4e5"
+                                       << "00:A1:B2:C3:D4:E5";
+        QTest::newRow("only non-hex") << "gx-: "
+                                      << "  :  :  :  :  :  ";
+        QTest::newRow("non-hex between") << "0g0z1"
+                                         << "00:1 :  :  :  :  ";
+        QTest::newRow("two pairs") << "0011"
+                                   << "00:11:  :  :  :  ";
+        QTest::newRow("upper case") << "AbCdEf"
+                                    << "AB:CD:EF:  :  :  ";
     }
     void typing()
     {
@@ -165,13 +171,20 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("text");
-        QTest::newRow("colons") << "00:11:22:33:44:55" << "00:11:22:33:44:55";
-        QTest::newRow("hyphens") << "00-11-22-33-44-55" << "00:11:22:33:44:55";
-        QTest::newRow("lower case") << "aa:bb:cc:dd:ee:ff" << "AA:BB:CC:DD:EE:FF";
-        QTest::newRow("no separators") << "001122334455" << "00:11:22:33:44:55";
-        QTest::newRow("empty") << "" << "  :  :  :  :  :  ";
-        QTest::newRow("blank pattern") << "  :  :  :  :  :  " << "  :  :  :  :  :  ";
-        QTest::newRow("partly blank") << "00:11:  :  :  :  " << "00:11:  :  :  :  ";
+        QTest::newRow("colons") << "00:11:22:33:44:55"
+                                << "00:11:22:33:44:55";
+        QTest::newRow("hyphens") << "00-11-22-33-44-55"
+                                 << "00:11:22:33:44:55";
+        QTest::newRow("lower case") << "aa:bb:cc:dd:ee:ff"
+                                    << "AA:BB:CC:DD:EE:FF";
+        QTest::newRow("no separators") << "001122334455"
+                                       << "00:11:22:33:44:55";
+        QTest::newRow("empty") << ""
+                               << "  :  :  :  :  :  ";
+        QTest::newRow("blank pattern") << "  :  :  :  :  :  "
+                                       << "  :  :  :  :  :  ";
+        QTest::newRow("partly blank") << "00:11:  :  :  :  "
+                                      << "00:11:  :  :  :  ";
     }
     void setText()
     {
@@ -276,9 +289,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("setAfter");
-        QTest::newRow("never typed in") << "" << "";
-        QTest::newRow("complete") << "00a1b2c3d4e5" << "";
-        QTest::newRow("set after typing") << "00a1" << "00:11:22:33:44:55";
+        QTest::newRow("never typed in") << ""
+                                        << "";
+        QTest::newRow("complete") << "00a1b2c3d4e5"
+                                  << "";
+        QTest::newRow("set after typing") << "00a1"
+                                          << "00:11:22:33:44:55";
     }
     void mayBeLeft()
     {

@@ -1,0 +1,322 @@
+#include "GuiTest.h"
+
+#include "VersionRecord.h"
+#include "core/uConfig.h"
+#include "platform/SysUtils.h"
+#include "platform/TimeText.h"
+#include "uAboutForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl& aUrl) { Urls.append(aUrl); }
+};
+
+// The favourite dialog on its own, the settings dialog and the About dialog
+// as the main window opens them.
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFavForm> FFavForm;
+
+    template <typename T> static T* Child(QWidget* aParent, const char* aName)
+    {
+        T* child = aParent->findChild<T*>(QString::fromLatin1(aName));
+        if (!child)
+            qFatal("no child %s", aName);
+        return child;
+    }
+
+    // Shows the favourite dialog for aItem, runs aAction in it and returns the result.
+    int ShowFavourite(TRouzelFavouriteItem& aItem, std::function<void(QDialog*)> aAction)
+    {
+        FFavForm->SetFavourite(&aItem);
+        WhenModal([aAction](QDialog* aDialog) {
+            if (aDialog)
+                aAction(aDialog);
+        });
+        return FFavForm->exec();
+    }
+
+private slots:
+    void init()
+    {
+        FFavForm = std::make_unique<TFavForm>();
+        Boxes().Clear();
+    }
+    void cleanup() { FFavForm.reset(); }
+
+    void favouriteDialogShowsANewFavourite()
+    {
+        TRouzelFavouriteItem item;
+        QString name, mac, timeText, title;
+        bool start = true, schedule = true;
+        QSize size;
+        ShowFavourite(item, [&](QDialog* d) {
+            title = d->windowTitle();
+            size = d->size();
+            name = Child<QLineEdit>(d, "EditBeschreibung")->text();
+            mac = Child<TMacEdit>(d, "MaskEditMAC")->Text();
+            start = Child<QCheckBox>(d, "CheckBoxSendOnStartup")->isChecked();
+            schedule = Child<QCheckBox>(d, "CheckBoxSendOnSchedule")->isChecked();
+            timeText = Child<QTimeEdit>(d, "JvTimeEditSchedule")->text();
+            d->reject();
+        });
+        QCOMPARE(title, QStringLiteral("Favourite"));
+        QCOMPARE(size, QSize(257, 168));
+        QCOMPARE(name, QString());
+        QCOMPARE(mac, QStringLiteral("00:00:00:00:00:00"));
+        QVERIFY(!start);
+        QVERIFY(!schedule);
+        QCOMPARE(timeText, QStringLiteral("00:00"));
+    }
+
+    void favouriteDialogWritesOnOk()
+    {
+        TRouzelFavouriteItem item(QStringLiteral("Old"));
+        // Seconds are possible only from a hand-edited file; OK keeps whole minutes.
+        item.SetSchedule(TimeToFraction(QTime(7, 30, 45)));
+        QString timeText;
+        const int result = ShowFavourite(item, [&](QDialog* d) {
+            timeText = Child<QTimeEdit>(d, "JvTimeEditSchedule")->text();
+            Child<QLineEdit>(d, "EditBeschreibung")->clear();
+            auto* mac = Child<TMacEdit>(d, "MaskEditMAC");
+            mac->setFocus();
+            mac->setCursorPosition(0);
+            QTest::keyClicks(mac, QStringLiteral("aabbccddeeff"));
+            Child<QCheckBox>(d, "CheckBoxSendOnStartup")->setChecked(true);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(timeText, QStringLiteral("07:30"));
+        QCOMPARE(item.Name(), QString()); // an empty name is accepted
+        QCOMPARE(item.MAC(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        QVERIFY(item.SendOnStart());
+        QVERIFY(!item.SendOnSchedule());
+        QCOMPARE(item.Schedule(), TimeToFraction(QTime(7, 30)));
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    void favouriteDialogEnterAndEscapePressNothing()
+    {
+        TRouzelFavouriteItem item(QStringLiteral("Kept"));
+        bool stillOpen = false;
+        const int result = ShowFavourite(item, [&](QDialog* d) {
+            auto* name = Child<QLineEdit>(d, "EditBeschreibung");
+            name->setText(QStringLiteral("Typed"));
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::keyClick(name, Qt::Key_Escape);
+            QTest::keyClick(Child<TMacEdit>(d, "MaskEditMAC"), Qt::Key_Escape);
+            stillOpen = d->isVisible();
+            d->close(); // the title bar's close button
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(item.Name(), QStringLiteral("Kept"));
+    }
+
+    void favouriteDialogTabOrder()
+    {
+        QStringList order;
+        QWidget* first = Child<QWidget>(FFavForm.get(), "EditBeschreibung");
+        const QStringList controls{"EditBeschreibung",  "MaskEditMAC",           "ButtonOk",
+                                   "ButtonAbbrechen",   "CheckBoxSendOnStartup", "CheckBoxSendOnSchedule",
+                                   "JvTimeEditSchedule"};
+        QWidget* w = first;
+        do {
+            if (controls.contains(w->objectName()))
+                order.append(w->objectName());
+            w = w->nextInFocusChain();
+        } while (w != first);
+        QCOMPARE(order, controls);
+    }
+
+    void favouriteDialogRefusesAnIncompleteMac()
+    {
+        TRouzelFavouriteItem item;
+        bool stillOpen = false;
+        ShowFavourite(item, [&](QDialog* d) {
+            auto* mac = Child<TMacEdit>(d, "MaskEditMAC");
+            mac->setFocus();
+            mac->setCursorPosition(0);
+            QTest::keyClicks(mac, QStringLiteral("0011"));
+            mac->SetText(mac->displayText()); // the same text: still edited
+            mac->setCursorPosition(6);
+            QTest::keyClick(mac, Qt::Key_Backspace);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            stillOpen = d->isVisible() && QApplication::focusWidget() == mac && mac->cursorPosition() == 4;
+            d->close();
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(Boxes().Errors.size(), 1);
+        QVERIFY(Boxes().Errors.first().startsWith(QStringLiteral("Ungültiger Eingabewert.")));
+        QCOMPARE(item.MAC(), TRouzelFavouriteItem::DefaultMac);
+    }
+
+    void settingsDialog_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("7") << "7" << 7;
+        QTest::newRow("blank before") << " 7" << 7;
+        QTest::newRow("blank after") << "7 " << 9;
+        QTest::newRow("letters") << "abc" << 9;
+        QTest::newRow("empty") << "" << 9;
+        QTest::newRow("0x hex") << "0x1F" << 31;
+        QTest::newRow("$ hex") << "$1F" << 31;
+        QTest::newRow("65536") << "65536" << 0;
+        QTest::newRow("-1") << "-1" << 65535;
+    }
+    void settingsDialog()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, stored);
+        // No settings file: no send happens here, the dialog only edits.
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        QAction* settings = Child<QAction>(mainform.get(), "Settings2");
+        auto open = [&](std::function<void(QDialog*)> aAction) {
+            WhenModal([aAction](QDialog* aDialog) {
+                if (aDialog)
+                    aAction(aDialog);
+            });
+            settings->trigger();
+        };
+
+        QStringList shown;
+        auto readFields = [&shown](QDialog* d) {
+            shown = {Child<QLineEdit>(d, "EditBoundIp")->text(), Child<QLineEdit>(d, "EditHost")->text(),
+                     Child<QLineEdit>(d, "EditPort")->text()};
+        };
+        // Edits abandoned with Cancel leave the store and the file alone.
+        open([&](QDialog* d) {
+            readFields(d);
+            Child<QLineEdit>(d, "EditHost")->setText(QStringLiteral("10.0.0.9"));
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonDefaults"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonAbbrechen"), Qt::LeftButton);
+        });
+        QCOMPARE(shown, (QStringList{QString(), QStringLiteral("255.255.255.255"), QStringLiteral("9")}));
+        QVERIFY(!dir.Exists("settings.ini"));
+
+        open([&](QDialog* d) {
+            Child<QLineEdit>(d, "EditBoundIp")->setText(QStringLiteral("127.0.0.1"));
+            Child<QLineEdit>(d, "EditHost")->setText(QStringLiteral(" 10.0.0.9 "));
+            Child<QLineEdit>(d, "EditPort")->setText(port);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        TConfig* config = mainform->Session().Config();
+        QCOMPARE(config->BoundIp(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(config->Host(), QStringLiteral(" 10.0.0.9 "));
+        QCOMPARE(int(config->Port()), stored);
+        QCOMPARE(int(TConfig(dir.File("settings.ini")).Port()), stored);
+
+        // The next opening shows the store; Defaults then OK saves the defaults.
+        open([&](QDialog* d) {
+            readFields(d);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonDefaults"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral(" 10.0.0.9 "), QString::number(stored)}));
+        const TConfig saved(dir.File("settings.ini"));
+        QCOMPARE(saved.BoundIp(), QString());
+        QCOMPARE(saved.Host(), QStringLiteral("255.255.255.255"));
+        QCOMPARE(int(saved.Port()), 9);
+    }
+
+    void aboutDialog()
+    {
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        TUrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+
+        QPointer<QDialog> first;
+        QString title, name, version, date, copyright;
+        bool openAfterClick = false;
+        Qt::WindowFlags flags;
+        WhenModal([&](QDialog* d) {
+            if (!d)
+                return;
+            first = d;
+            flags = d->windowFlags();
+            title = d->windowTitle();
+            name = Child<QLabel>(d, "lbProgName")->text();
+            version = Child<QLabel>(d, "lbVersion")->text();
+            date = Child<QLabel>(d, "lbDatum")->text();
+            copyright = Child<QLabel>(d, "lbCopyright")->text();
+            QTest::mouseClick(Child<QLabel>(d, "Image"), Qt::LeftButton);
+            openAfterClick = d->isVisible();
+            QTest::mouseClick(Child<QPushButton>(d, "bOk"), Qt::LeftButton);
+        });
+        Child<QAction>(mainform.get(), "About1")->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
+        QVERIFY(first.isNull()); // made for this opening and gone with it
+        QCOMPARE(title, QStringLiteral("Ueber Rouzel"));
+        QCOMPARE(name, QStringLiteral("Rouzel"));
+        QCOMPARE(version, QString::fromUtf8(RouzelVersionRecord::FileVersion));
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(copyright, QString::fromUtf8(RouzelVersionRecord::LegalCopyright));
+        QCOMPARE(date, TAboutForm::FileTimeText(QFileInfo(ProgramFilePath()).lastModified()));
+        QCOMPARE(catcher.Urls, QList<QUrl>{TAboutForm::HomepageUrl()});
+        QVERIFY(!TAboutForm::HomepageUrl().isEmpty());
+        QVERIFY(openAfterClick);
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    }
+
+    void fileTimeText()
+    {
+        const QDate day(2026, 3, 2);
+        const QString date = QLocale::system().toString(day, QLocale::ShortFormat);
+        QCOMPARE(TAboutForm::FileTimeText(QDateTime(day, QTime(0, 0))), date);
+        QCOMPARE(TAboutForm::FileTimeText(QDateTime(day, QTime(0, 0, 1))),
+                 date + u' ' + FormatLongTime(QTime(0, 0, 1)));
+        QCOMPARE(TAboutForm::FileTimeText(QDateTime(day, QTime(14, 5, 9))),
+                 date + u' ' + FormatLongTime(QTime(14, 5, 9)));
+    }
+
+    void versionValuesAreTrimmed_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blanks") << "  2.0.0 "
+                                << "2.0.0";
+        QTest::newRow("control characters") << "\t\x01 Rouzel\r\n"
+                                            << "Rouzel";
+        QTest::newRow("inner blanks stay") << " Copyright (C) 2026 "
+                                           << "Copyright (C) 2026";
+        QTest::newRow("no-break space stays") << "\u00A0x\u00A0"
+                                              << "\u00A0x\u00A0";
+        QTest::newRow("only blanks") << " \t "
+                                     << "";
+    }
+    void versionValuesAreTrimmed()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(TAboutForm::TrimVersionValue(value), shown);
+    }
+};
+
+ROUZEL_GUI_TEST_MAIN(TestDialogs)
+#include "test_Dialogs.moc"

@@ -1,0 +1,684 @@
+#include "GuiTest.h"
+
+#include "core/uConfig.h"
+#include "platform/Catalog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+namespace {
+
+const QByteArray ThreeFavourites =
+    "[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=0\nSendOnSchedule=1\nSchedule=07:30:00\n"
+    "[Laptop]\nMAC=11:22:33:44:55:66\nSendOnStart=1\nSendOnSchedule=0\nSchedule=00:00:00\n"
+    "[media]\nMAC=AA:BB:CC:DD:EE:FF\nSendOnStart=0\nSendOnSchedule=0\nSchedule=00:00:00\n";
+
+// German for a few of the windows' texts, answered while "de" is active.
+class TTestTranslator : public TCatalogTranslator
+{
+public:
+    using TCatalogTranslator::TCatalogTranslator;
+    QString translate(const char* aContext, const char* aSourceText, const char* aDisambiguation, int aN) const override
+    {
+        static const QHash<QString, QString> german{
+            {QStringLiteral("Rouzel v2"), QStringLiteral("Rouzel v2 (Deutsch)")},
+            {QStringLiteral("Send packet"), QStringLiteral("Paket senden")},
+            {QStringLiteral("MAC address"), QStringLiteral("MAC-Adresse")},
+            {QStringLiteral("Favourites"), QStringLiteral("Favoriten")},
+            {QStringLiteral("Tools"), QStringLiteral("Extras")},
+            {QStringLiteral("Favourite"), QStringLiteral("Favorit")},
+            {QStringLiteral("Settings"), QStringLiteral("Einstellungen")},
+            {QStringLiteral("Cancel"), QStringLiteral("Abbrechen")},
+        };
+        if (CurrentLanguage() == u"de" && aSourceText) {
+            const auto it = german.find(QString::fromUtf8(aSourceText));
+            if (it != german.end())
+                return *it;
+        }
+        return TCatalogTranslator::translate(aContext, aSourceText, aDisambiguation, aN);
+    }
+};
+
+QStringList RowNames(QTreeWidget* aView)
+{
+    QStringList names;
+    for (int i = 0; i < aView->topLevelItemCount(); ++i)
+        names.append(aView->topLevelItem(i)->text(0));
+    return names;
+}
+
+} // namespace
+
+class TestMainform : public QObject
+{
+    Q_OBJECT
+
+    TUdpReceiver FReceiver;
+    std::unique_ptr<TProgramDir> FDir;
+    std::unique_ptr<TMainform> FMain;
+
+    template <typename T> T* Child(const char* aName) const
+    {
+        T* child = FMain->findChild<T*>(QString::fromLatin1(aName));
+        if (!child)
+            qFatal("no child %s", aName);
+        return child;
+    }
+    TMacEdit* MacField() const { return Child<TMacEdit>("MaskEdit_MAC"); }
+    QTreeWidget* List() const { return Child<QTreeWidget>("ListView_Favourite"); }
+    QString Status() const { return Child<QLabel>("StatusText")->text(); }
+    QString Output() const { return Child<QPlainTextEdit>("Memo_Output")->toPlainText(); }
+    void Trigger(const char* aAction) const { Child<QAction>(aAction)->trigger(); }
+
+    // A fresh program directory with aFavourites, and the windows over it.
+    void Start(const QByteArray& aFavourites = QByteArray())
+    {
+        FMain.reset();
+        FDir = std::make_unique<TProgramDir>();
+        FDir->PointAt(FReceiver);
+        if (!aFavourites.isEmpty())
+            FDir->Write("Favourites.ini", aFavourites);
+        FMain = CreateWindows(*FDir);
+        QVERIFY(ShowActive(FMain.get()));
+        FReceiver.Receive(50);
+        Boxes().Clear();
+    }
+    void ClickRow(int aRow)
+    {
+        QTreeWidget* list = List();
+        const QRect rect = list->visualItemRect(list->topLevelItem(aRow));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void TypeMac(const QString& aKeys)
+    {
+        MacField()->setFocus();
+        MacField()->setCursorPosition(0);
+        QTest::keyClicks(MacField(), aKeys);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InstallCatalogTranslator(new TTestTranslator(qApp));
+        UseLanguage(QStringLiteral("en"));
+    }
+    void cleanup()
+    {
+        FMain.reset();
+        UseLanguage(QStringLiteral("en"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    }
+
+    void layoutAndMenu()
+    {
+        Start(ThreeFavourites);
+        QCOMPARE(FMain->windowTitle(), QStringLiteral("Rouzel v2"));
+        // A client area of 569 x 416 below the menu, fixed; minimisable, not maximisable.
+        QCOMPARE(FMain->width(), 569);
+        QCOMPARE(FMain->height() - FMain->menuBar()->height(), 416);
+        QCOMPARE(FMain->minimumSize(), FMain->maximumSize());
+        QVERIFY(FMain->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(FMain->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(Child<QStatusBar>("StatusBar1")->height(), 19);
+
+        auto* memo = Child<QPlainTextEdit>("Memo_Output");
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(memo->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(memo->palette().color(QPalette::Text), QColor(0, 255, 0));
+        QVERIFY(!Child<QPushButton>("Button_WakeUp")->autoDefault());
+
+        QCOMPARE(Child<QAction>("Add1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QCOMPARE(Child<QAction>("Edit1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        QCOMPARE(Child<QAction>("Delete1")->shortcut(), QKeySequence(Qt::Key_Delete));
+        for (const char* name : {"Add1", "Edit1", "Delete1", "Close1"})
+            QVERIFY2(!Child<QAction>(name)->icon().isNull(), name);
+        QVERIFY(Child<QAction>("German1")->isVisible());
+        QVERIFY(Child<QAction>("English1")->isVisible());
+        QVERIFY(!Child<QAction>("Spanish1")->isVisible());
+        const QList<QAction*> top = FMain->menuBar()->actions();
+        QCOMPARE(top.size(), 4);
+        QCOMPARE(top.last(), Child<QAction>("About1"));
+        QVERIFY(!top.last()->menu());
+
+        auto* timer = Child<QTimer>("Timer2s");
+        QCOMPARE(timer->interval(), 2000);
+        QVERIFY(timer->isActive());
+
+        QTreeWidget* list = List();
+        QCOMPARE(list->columnCount(), 5);
+        const QStringList captions{"Name", "MAC address", "Send on start", "Send on schedule", "Schedule"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(list->headerItem()->text(c), captions[c]);
+        QCOMPARE(list->header()->sectionSize(2), 80);
+        QCOMPARE(list->header()->sectionSize(3), 100);
+        QCOMPARE(list->header()->sectionSize(4), 60);
+    }
+
+    void rowsAndTheirTexts()
+    {
+        Start(ThreeFavourites);
+        QTreeWidget* list = List();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QTreeWidgetItem* office = list->findItems(QStringLiteral("Office"), Qt::MatchExactly).value(0);
+        QVERIFY(office);
+        QCOMPARE(office->text(1), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QCOMPARE(office->text(2), QStringLiteral("False"));
+        QCOMPARE(office->text(3), QStringLiteral("True"));
+        QCOMPARE(office->text(4), QStringLiteral("07:30:00"));
+        QVERIFY(list->selectedItems().isEmpty());
+    }
+
+    void rowsInTheLocalesOrder()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Start("[zebra]\nMAC=00:00:00:00:00:01\n[Apple]\nMAC=00:00:00:00:00:02\n[banana]\nMAC=00:00:00:00:00:03\n"
+              "[\xC3\x84pfel]\nMAC=00:00:00:00:00:04\n[apple "
+              "pie]\nMAC=00:00:00:00:00:05\n[Zoo]\nMAC=00:00:00:00:00:06\n");
+        QLocale::setDefault(QLocale::system());
+        // Neither code-point order (Apple, Zoo, apple pie, ...) nor the file's (ASCII case folded).
+        QCOMPARE(RowNames(List()),
+                 (QStringList{QStringLiteral("Äpfel"), QStringLiteral("Apple"), QStringLiteral("apple pie"),
+                              QStringLiteral("banana"), QStringLiteral("zebra"), QStringLiteral("Zoo")}));
+    }
+
+    void wakeSendsTheTypedAddress()
+    {
+        Start();
+        TypeMac(QStringLiteral("00a1b2c3d4e5"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:A1:B2:C3:D4:E5")))});
+        QCOMPARE(Status(), QStringLiteral("Packet sent to 00:A1:B2:C3:D4:E5"));
+        QVERIFY(Output().startsWith(QStringLiteral("FF FF FF FF FF FF 00 A1 B2 C3 D4 E5")));
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    void wakeWithAnUntouchedEmptyField()
+    {
+        Start();
+        FMain->ShowStatusText(QStringLiteral("before"));
+        FMain->ShowOutputText(QStringLiteral("old"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(Boxes().Errors,
+                 QStringList{QStringLiteral("MAC address is empty or contains illegal characters after cleaning.")});
+        QCOMPARE(Status(), QStringLiteral("before"));
+        QCOMPARE(Output(), QStringLiteral("old"));
+        QVERIFY(FReceiver.Receive(100).isEmpty());
+    }
+
+    void wakeRefusedWhileTheFieldIsIncomplete()
+    {
+        Start();
+        TypeMac(QStringLiteral("00a1b2c3d4e5"));
+        QTest::keyClick(MacField(), Qt::Key_Backspace);
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(Boxes().Errors,
+                 QStringList{QStringLiteral(
+                     "Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig.")});
+        QCOMPARE(QApplication::focusWidget(), MacField());
+        QVERIFY(FReceiver.Receive(100).isEmpty());
+        // Completed, the field lets the click through.
+        QTest::keyClick(MacField(), Qt::Key_9);
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive().size(), 1);
+    }
+
+    void enterDoesNotWake()
+    {
+        Start();
+        TypeMac(QStringLiteral("00a1b2c3d4e5"));
+        QTest::keyClick(MacField(), Qt::Key_Return);
+        QTest::keyClick(MacField(), Qt::Key_Enter);
+        QVERIFY(FReceiver.Receive(100).isEmpty());
+    }
+
+    void selectionFillsTheField()
+    {
+        Start(ThreeFavourites);
+        ClickRow(0);
+        QCOMPARE(MacField()->Text(), List()->topLevelItem(0)->text(1));
+        ClickRow(2);
+        QCOMPARE(MacField()->Text(), List()->topLevelItem(2)->text(1));
+        // Set by the selection, the field is not edited: WAKE sends without a refusal.
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(List()->topLevelItem(2)->text(1)))});
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    void doubleClickWakes()
+    {
+        Start(ThreeFavourites);
+        QTreeWidget* list = List();
+        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(list->topLevelItem(1)->text(1)))});
+        // Below the last row it wakes what the field holds.
+        MacField()->SetText(QStringLiteral("01:02:03:04:05:06"));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
+    }
+
+    void addFavourite()
+    {
+        Start();
+        bool shown = false;
+        WhenModal([&](QDialog* aDialog) {
+            shown = aDialog && aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"));
+            if (!shown)
+                return;
+            aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"))->setText(QStringLiteral("Office"));
+            auto* mac = aDialog->findChild<TMacEdit*>(QStringLiteral("MaskEditMAC"));
+            mac->setFocus();
+            mac->setCursorPosition(0);
+            QTest::keyClicks(mac, QStringLiteral("0a1b2c3d4e5f"));
+            aDialog->findChild<QCheckBox*>(QStringLiteral("CheckBoxSendOnSchedule"))->setChecked(true);
+            aDialog->findChild<QTimeEdit*>(QStringLiteral("JvTimeEditSchedule"))->setTime(QTime(7, 30));
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+        });
+        QTest::keyClick(FMain.get(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(shown);
+        QVERIFY(Boxes().Errors.isEmpty());
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(file.contains("[Office]"), file);
+        QVERIFY2(file.contains("MAC=0A:1B:2C:3D:4E:5F"), file);
+        QVERIFY2(file.contains("SendOnSchedule=1"), file);
+        QVERIFY2(file.contains("Schedule=07:30:00"), file);
+        QCOMPARE(RowNames(List()), QStringList{QStringLiteral("Office")});
+        QVERIFY(List()->selectedItems().isEmpty());
+    }
+
+    void cancelledCommandsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("add, Cancel") << "add";
+        QTest::newRow("edit, Cancel") << "edit";
+        QTest::newRow("edit, title-bar close") << "edit-close";
+        QTest::newRow("delete, No") << "delete";
+    }
+    void cancelledCommandsChangeNothing()
+    {
+        QFETCH(QString, command);
+        Start(ThreeFavourites);
+        ClickRow(0);
+        const QString nameBefore = List()->topLevelItem(0)->text(0);
+        bool shown = false;
+        WhenModal([&](QDialog* aDialog) {
+            shown = aDialog != nullptr;
+            if (!shown)
+                return;
+            // Every field changed, then abandoned.
+            aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"))->setText(QStringLiteral("changed"));
+            aDialog->findChild<TMacEdit*>(QStringLiteral("MaskEditMAC"))->SetText(QStringLiteral("12:34:56:78:9A:BC"));
+            aDialog->findChild<QCheckBox*>(QStringLiteral("CheckBoxSendOnStartup"))->toggle();
+            aDialog->findChild<QCheckBox*>(QStringLiteral("CheckBoxSendOnSchedule"))->toggle();
+            aDialog->findChild<QTimeEdit*>(QStringLiteral("JvTimeEditSchedule"))->setTime(QTime(12, 34));
+            if (command == u"edit-close")
+                aDialog->close();
+            else
+                QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonAbbrechen")), Qt::LeftButton);
+        });
+        if (command == u"add")
+            Trigger("Add1");
+        else if (command.startsWith(u"edit"))
+            Trigger("Edit1");
+        else
+            Trigger("Delete1");
+        QCOMPARE(shown, command != u"delete");
+        QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        QVERIFY(!FDir->Exists("Favourites.ini.bak"));
+        QCOMPARE(List()->topLevelItemCount(), 3);
+        QCOMPARE(List()->topLevelItem(0)->text(0), nameBefore);
+        TRouzelFavouriteList* favourites = FMain->Session().Favourites();
+        QCOMPARE(favourites->Count(), 3);
+        for (qsizetype i = 0; i < favourites->Count(); ++i)
+            QVERIFY((*favourites)[i].Name() != u"changed");
+    }
+
+    void editFavourite()
+    {
+        Start(ThreeFavourites);
+        const int row = RowNames(List()).indexOf(QStringLiteral("Office"));
+        ClickRow(row);
+        QString shownName, shownMac;
+        QTime shownTime;
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            auto* name = aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"));
+            shownName = name->text();
+            shownMac = aDialog->findChild<TMacEdit*>(QStringLiteral("MaskEditMAC"))->Text();
+            shownTime = aDialog->findChild<QTimeEdit*>(QStringLiteral("JvTimeEditSchedule"))->time();
+            name->setText(QStringLiteral("Office 2"));
+            aDialog->findChild<QCheckBox*>(QStringLiteral("CheckBoxSendOnStartup"))->setChecked(true);
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+        });
+        QTest::keyClick(FMain.get(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(shownName, QStringLiteral("Office"));
+        QCOMPARE(shownMac, QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QCOMPARE(shownTime, QTime(7, 30));
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(file.contains("[Office 2]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=1\nSendOnSchedule=1\nSchedule=07:30:00"),
+                 file);
+        QVERIFY2(!file.contains("[Office]"), file);
+        QVERIFY(RowNames(List()).contains(QStringLiteral("Office 2")));
+        QVERIFY(List()->selectedItems().isEmpty());
+        // Nothing selected after the refill: Edit and Delete do nothing.
+        QTest::keyClick(FMain.get(), Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(FMain.get(), Qt::Key_Delete);
+        QVERIFY(Boxes().Questions.isEmpty());
+        QCOMPARE(List()->topLevelItemCount(), 3);
+    }
+
+    void deleteFavourite()
+    {
+        Start(ThreeFavourites);
+        const int row = RowNames(List()).indexOf(QStringLiteral("Laptop"));
+        ClickRow(row);
+        Boxes().Answers = {true};
+        // Del reaches the menu also with the focus in the MAC field, which it leaves alone.
+        MacField()->setFocus();
+        const QString field = MacField()->Text();
+        QTest::keyClick(MacField(), Qt::Key_Delete);
+        QCOMPARE(Boxes().Questions, QStringList{QStringLiteral("Do you really want to delete this favourite?")});
+        QCOMPARE(MacField()->Text(), field);
+        QStringList names = RowNames(List());
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Office"), QStringLiteral("media")}));
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(!file.contains("Laptop"), file);
+        QVERIFY2(file.contains("[Office]") && file.contains("[media]"), file);
+        QCOMPARE(FDir->Read("Favourites.ini.bak"), ThreeFavourites);
+    }
+
+    void favouriteDialogRefusesABadMac()
+    {
+        Start(ThreeFavourites);
+        ClickRow(RowNames(List()).indexOf(QStringLiteral("Office")));
+        bool openAfterOk = false;
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"))->setText(QStringLiteral("Renamed"));
+            auto* mac = aDialog->findChild<TMacEdit*>(QStringLiteral("MaskEditMAC"));
+            mac->setFocus();
+            mac->setCursorPosition(0);
+            QTest::keyClicks(mac, QStringLiteral("001g2b3c4d5e"));
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+            openAfterOk = aDialog->isVisible();
+            // What the user typed is still there to be corrected.
+            if (mac->Text() == u"00:1G:2B:3C:4D:5E")
+                QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonAbbrechen")), Qt::LeftButton);
+            else
+                aDialog->reject();
+        });
+        Trigger("Edit1");
+        QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("MAC address contains wrong characters!")});
+        QVERIFY(openAfterOk);
+        QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        QVERIFY(RowNames(List()).contains(QStringLiteral("Office")));
+        TRouzelFavouriteList* favourites = FMain->Session().Favourites();
+        for (qsizetype i = 0; i < favourites->Count(); ++i)
+            QVERIFY((*favourites)[i].Name() != u"Renamed");
+    }
+
+    void favouriteDialogRefusesATakenName_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("add, other case") << "add"
+                                         << "oFFICE" << true;
+        QTest::newRow("add, free name") << "add"
+                                        << "Desk" << false;
+        QTest::newRow("edit, another's name") << "edit"
+                                              << "laptop" << true;
+        QTest::newRow("edit, own name in other case") << "edit"
+                                                      << "OFFICE" << false;
+    }
+    void favouriteDialogRefusesATakenName()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        Start(ThreeFavourites);
+        ClickRow(RowNames(List()).indexOf(QStringLiteral("Office")));
+        bool openAfterOk = false;
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"))->setText(name);
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+            openAfterOk = aDialog->isVisible();
+            if (openAfterOk)
+                aDialog->reject();
+        });
+        Trigger(command == u"add" ? "Add1" : "Edit1");
+        QCOMPARE(openAfterOk, refused);
+        if (refused) {
+            QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("A favourite with this name already exists!")});
+            QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        } else {
+            QVERIFY(Boxes().Errors.isEmpty());
+            QVERIFY(RowNames(List()).contains(name));
+            QVERIFY(FDir->Read("Favourites.ini").contains("[" + name.toUtf8() + "]"));
+        }
+    }
+
+    void languageSwitch()
+    {
+        Start();
+        MacField()->SetText(QStringLiteral("00:11:22:33:44:55"));
+        Trigger("German1");
+        QCOMPARE(TConfig(FDir->File("settings.ini")).Language(), QStringLiteral("de"));
+        // The main window at once, the MAC address kept.
+        QCOMPARE(FMain->windowTitle(), QStringLiteral("Rouzel v2 (Deutsch)"));
+        QCOMPARE(Child<QGroupBox>("GroupBox_Send")->title(), QStringLiteral("Paket senden"));
+        QCOMPARE(Child<QLabel>("Label_MacAdress")->text(), QStringLiteral("MAC-Adresse"));
+        QCOMPARE(Child<QMenu>("Language1")->title(), QStringLiteral("Extras"));
+        QCOMPARE(List()->headerItem()->text(1), QStringLiteral("MAC-Adresse"));
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:33:44:55"));
+        QCoreApplication::sendPostedEvents();
+
+        // The dialogs at their next showing.
+        QString favTitle, favMacLabel, settingsTitle, settingsCancel;
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            favTitle = aDialog->windowTitle();
+            favMacLabel = aDialog->findChild<QLabel*>(QStringLiteral("LabelMAC"))->text();
+            aDialog->reject();
+        });
+        Trigger("Add1");
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            settingsTitle = aDialog->windowTitle();
+            settingsCancel = aDialog->findChild<QPushButton*>(QStringLiteral("ButtonAbbrechen"))->text();
+            aDialog->reject();
+        });
+        Trigger("Settings2");
+        QCOMPARE(favTitle, QStringLiteral("Favorit"));
+        QCOMPARE(favMacLabel, QStringLiteral("MAC-Adresse"));
+        QCOMPARE(settingsTitle, QStringLiteral("Einstellungen"));
+        QCOMPARE(settingsCancel, QStringLiteral("Abbrechen"));
+
+        Trigger("English1");
+        QCOMPARE(FMain->windowTitle(), QStringLiteral("Rouzel v2"));
+        QCOMPARE(TConfig(FDir->File("settings.ini")).Language(), QStringLiteral("en"));
+        // The active language chosen again is still saved.
+        QVERIFY(QFile::remove(FDir->File("settings.ini")));
+        Trigger("English1");
+        QCOMPARE(TConfig(FDir->File("settings.ini")).Language(), QStringLiteral("en"));
+    }
+
+    void errorBoxLook()
+    {
+        const std::unique_ptr<QMessageBox> box = CreateErrorBox(nullptr, QStringLiteral("Something failed."));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Rouzel"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box->text(), QStringLiteral("Something failed."));
+    }
+
+    void errorBoxFullStop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Failed"
+                                << "Failed.";
+        QTest::newRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::newRow("exclamation mark") << "Wrong!"
+                                          << "Wrong!";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("blank") << "Trailing "
+                               << "Trailing ";
+        QTest::newRow("colon") << "Path:"
+                               << "Path:.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorBoxFullStop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        Boxes().Clear();
+        // The way every handler's error takes: out of an event, into the application's notify.
+        QObject thrower;
+        QObject::connect(&thrower, &QObject::objectNameChanged, [message] { throw Exception(message); });
+        QMetaObject::invokeMethod(
+            &thrower, [&thrower] { thrower.setObjectName(QStringLiteral("x")); }, Qt::QueuedConnection);
+        QCoreApplication::sendPostedEvents(&thrower);
+        QCOMPARE(Boxes().Errors, QStringList{shown});
+    }
+
+    void startupErrorIsShownAndTheWindowOpens()
+    {
+        Start("[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=00:00:00:00:00:02\n"
+              "[C]\nMAC=00:00:00:00:00:0G\n[D]\nMAC=00:00:00:00:00:04\n");
+        // Start() cleared the boxes after the window was made; make it again to see them.
+        Boxes().Clear();
+        FMain = CreateWindows(*FDir);
+        QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("MAC address contains wrong characters!")});
+        QVERIFY(ShowActive(FMain.get()));
+        QCOMPARE(RowNames(List()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        // The start-up sends did not run.
+        QVERIFY(FReceiver.Receive(100).isEmpty());
+        QVERIFY(!FMain->CloseDirect());
+    }
+
+    void nothingIsSavedAtClose()
+    {
+        Start(ThreeFavourites);
+        const QByteArray settings = FDir->Read("settings.ini");
+        Trigger("Close1");
+        QVERIFY(!FMain->isVisible());
+        FMain.reset();
+        QCOMPARE(FDir->Read("settings.ini"), settings);
+        QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        QVERIFY(!FDir->Exists("Favourites.ini.bak"));
+    }
+
+    void silentStartClosesWhenShown_data()
+    {
+        QTest::addColumn<QByteArray>("favourites");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("clean start") << ThreeFavourites << true;
+        QTest::newRow("start-up error") << QByteArray("[A]\nMAC=zz\n") << false;
+    }
+    void silentStartClosesWhenShown()
+    {
+        QFETCH(QByteArray, favourites);
+        QFETCH(bool, closes);
+        TProgramDir dir;
+        dir.PointAt(FReceiver);
+        dir.Write("Favourites.ini", favourites);
+        char program[] = "rouzel";
+        char silent[] = "-silent";
+        char* arguments[] = {program, silent};
+        TStartPara::SetCommandLine(2, arguments);
+        Boxes().Clear();
+        FMain = CreateWindows(dir);
+        TStartPara::SetCommandLine(1, arguments);
+        QCOMPARE(FMain->CloseDirect(), closes);
+        QCOMPARE(Boxes().Errors.isEmpty(), closes);
+        FMain->show();
+        QTest::qWait(20);
+        QCOMPARE(FMain->isVisible(), !closes);
+        if (closes) // Laptop is marked to send on start.
+            QCOMPARE(FReceiver.Receive(),
+                     QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("11:22:33:44:55:66")))});
+    }
+
+    void comesUpOverAFailedSilentStart()
+    {
+        TProgramDir dir;
+        dir.PointAt(FReceiver);
+        dir.Write("Favourites.ini", "[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=bad\n");
+        class TQuietView final : public IWakeView
+        {
+        public:
+            void ShowMacText(const QString&) override {}
+            void ShowOutputText(const QString&) override {}
+            void ShowStatusText(const QString&) override {}
+        } view;
+        TWakeSession session(view, dir.Path());
+        QVERIFY_THROWS_EXCEPTION(Exception, session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")})));
+        FMain = std::make_unique<TMainform>(session);
+        QVERIFY(ShowActive(FMain.get()));
+        QCOMPARE(RowNames(List()), QStringList{QStringLiteral("A")});
+        QVERIFY(FReceiver.Receive(100).isEmpty());
+        // The window now shows what the session reports.
+        TypeMac(QStringLiteral("0a0b0c0d0e0f"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(Status(), QStringLiteral("Packet sent to 0A:0B:0C:0D:0E:0F"));
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        FMain.reset();
+    }
+
+    void timerTickSendsTheSchedule_data()
+    {
+        QTest::addColumn<QByteArray>("favourites");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("sent") << ThreeFavourites << "";
+        QTest::newRow("builder refuses") << QByteArray(
+                                                "[Bad]\nMAC=00-11-22-33-44-55\nSendOnSchedule=1\nSchedule=07:30:00\n")
+                                         << "MAC address string must be 12 characters long after cleaning.";
+    }
+    void timerTickSendsTheSchedule()
+    {
+        QFETCH(QByteArray, favourites);
+        QFETCH(QString, error);
+        Start(favourites);
+        FMain->Session().SetClock([] { return QDateTime(QDate(2026, 3, 2), QTime(7, 30, 20)); });
+        auto* timer = Child<QTimer>("Timer2s");
+        // A tick as the event loop delivers it, so an error takes the way to the error box.
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::QueuedConnection));
+        QCoreApplication::sendPostedEvents(timer);
+        QVERIFY(timer->isActive());
+        if (error.isEmpty()) {
+            QCOMPARE(FReceiver.Receive(),
+                     QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:1A:2B:3C:4D:5E")))});
+            QCOMPARE(MacField()->Text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+            QVERIFY(Boxes().Errors.isEmpty());
+        } else {
+            QVERIFY(FReceiver.Receive(100).isEmpty());
+            QCOMPARE(Boxes().Errors, QStringList{error});
+            QVERIFY(Status().startsWith(QStringLiteral("MinutesBetween: 0Send: ")));
+        }
+    }
+};
+
+ROUZEL_GUI_TEST_MAIN(TestMainform)
+#include "test_Mainform.moc"
