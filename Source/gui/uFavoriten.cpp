@@ -39,6 +39,13 @@ void TFavForm::showEvent(QShowEvent* aEvent)
     QDialog::showEvent(aEvent);
 }
 
+void TFavForm::hideEvent(QHideEvent* aEvent)
+{
+    // Centred over the main window the first time, then back where it was left.
+    setAttribute(Qt::WA_Moved);
+    QDialog::hideEvent(aEvent);
+}
+
 void TFavForm::FormShow()
 {
     if (FLanguage != CurrentLanguage())

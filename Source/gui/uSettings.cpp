@@ -40,6 +40,13 @@ void TFormSettings::showEvent(QShowEvent* aEvent)
     QDialog::showEvent(aEvent);
 }
 
+void TFormSettings::hideEvent(QHideEvent* aEvent)
+{
+    // Centred over the main window the first time, then back where it was left.
+    setAttribute(Qt::WA_Moved);
+    QDialog::hideEvent(aEvent);
+}
+
 void TFormSettings::FormShow()
 {
     if (FLanguage != CurrentLanguage())

@@ -24,6 +24,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
+    void hideEvent(QHideEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
     void keyPressEvent(QKeyEvent* aEvent) override;
 

@@ -176,6 +176,24 @@ private slots:
         QCOMPARE(office->text(3), QStringLiteral("True"));
         QCOMPARE(office->text(4), QStringLiteral("07:30:00"));
         QVERIFY(list->selectedItems().isEmpty());
+
+        // The name can be edited in place; that changes the row alone.
+        list->editItem(office, 0);
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Renamed"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(office->text(0), QStringLiteral("Renamed"));
+        QStringList names;
+        for (qsizetype i = 0; i < FMain->Session().Favourites()->Count(); ++i)
+            names.append((*FMain->Session().Favourites())[i].Name());
+        QVERIFY(names.contains(QStringLiteral("Office")));
+        QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        QTRY_VERIFY(!list->viewport()->findChild<QLineEdit*>());
+        list->editItem(office, 1);
+        QVERIFY(!list->viewport()->findChild<QLineEdit*>());
+        FMain->FavouriteShow();
+        QVERIFY(!list->findItems(QStringLiteral("Office"), Qt::MatchExactly).isEmpty());
     }
 
     void rowsInTheLocalesOrder()
