@@ -92,14 +92,14 @@ TMoCatalog::TStatus TMoCatalog::LoadFromFile(const QString& aFileName)
     FMessages.clear();
     FHeader.clear();
     // The size is checked before anything is read or reserved.
-    const QFileInfo info(aFileName);
-    if (!info.isFile() || info.size() > MaxFileSize)
-        return TStatus::Unreadable;
     QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(aFileName).isFile() || !file.open(QIODevice::ReadOnly))
         return TStatus::Unreadable;
-    const QByteArray data = file.read(MaxFileSize + 1);
-    if (data.size() > MaxFileSize || file.error() != QFileDevice::NoError)
+    const qint64 size = file.size();
+    if (size > MaxFileSize)
+        return TStatus::Unreadable;
+    const QByteArray data = file.read(size);
+    if (data.size() != size)
         return TStatus::Unreadable;
     return LoadFromBytes(data);
 }
