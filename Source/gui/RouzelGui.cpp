@@ -34,6 +34,9 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, TWakeSess
     if (!ApplyAquaGraphite(application))
         MessageBoxes().ShowWarning(nullptr, QStringLiteral("The style \"Aqua Graphite\" was not found."));
 
+    // A refused catalog is reported in a box, as every message of the windows.
+    SetCatalogWarningHandler(
+        [](const QString& aText) { MessageBoxes().ShowWarning(QApplication::activeWindow(), aText); });
     // The silent start has already chosen the stored language.
     if (!aSession)
         UseLanguage(QString());
