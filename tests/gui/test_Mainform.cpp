@@ -109,6 +109,7 @@ class TestMainform : public QObject
 private slots:
     void initTestCase()
     {
+        SetCatalogDirectory(QStringLiteral(ROUZEL_BUILD_LOCALE));
         InstallCatalogTranslator(new TTestTranslator(qApp));
         UseLanguage(QStringLiteral("en"));
     }
@@ -239,9 +240,8 @@ private slots:
         TypeMac(QStringLiteral("00a1b2c3d4e5"));
         QTest::keyClick(MacField(), Qt::Key_Backspace);
         QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
-        QCOMPARE(Boxes().Errors,
-                 QStringList{QStringLiteral(
-                     "Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig.")});
+        // The field's message goes through the catalog of the active language.
+        QCOMPARE(Boxes().Errors, QStringList{MessageWithFullStop(gettext(TMacEdit::InvalidInputMessage))});
         QCOMPARE(QApplication::focusWidget(), MacField());
         QVERIFY(FReceiver.Receive(100).isEmpty());
         // Completed, the field lets the click through.
@@ -537,6 +537,32 @@ private slots:
         QVERIFY(QFile::remove(FDir->File("settings.ini")));
         Trigger("English1");
         QCOMPARE(TConfig(FDir->File("settings.ini")).Language(), QStringLiteral("en"));
+    }
+
+    void textsOfTheCodeFollowTheLanguage()
+    {
+        Start(ThreeFavourites);
+        Trigger("German1");
+        const QString question = QStringLiteral("Do you really want to delete this favourite?");
+        const QString sent = QStringLiteral("Packet sent to %s");
+        QVERIFY2(gettext(question) != question && gettext(sent) != sent && gettext(QStringLiteral("Ueber")) != u"Ueber",
+                 "the German catalog translates the texts");
+
+        ClickRow(0);
+        Trigger("Delete1");
+        QCOMPARE(Boxes().Questions, QStringList{gettext(question)});
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(Status(), gettext(sent).replace(QStringLiteral("%s"), List()->topLevelItem(0)->text(1)));
+        FReceiver.Receive();
+        QString title;
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            title = aDialog->windowTitle();
+            aDialog->reject();
+        });
+        Trigger("About1");
+        QCOMPARE(title, gettext(QStringLiteral("Ueber")) + QStringLiteral(" Rouzel"));
     }
 
     void errorBoxLook()
