@@ -8,6 +8,7 @@
 #include "uSettings.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -54,6 +55,9 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, TWakeSess
     auto* formSettings = new TFormSettings(mainform.get());
     mainform->SetDialogs(favForm, formSettings);
     mainform->show();
+    // For the start-up benchmark: end once the window is up, as its reference program does.
+    if (qEnvironmentVariableIsSet("ROUZEL_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &application, &QCoreApplication::quit);
     TRouzelApplication::exec();
     return 0;
 }
