@@ -79,10 +79,58 @@ bool TRouzelFavouriteList::IsUnreadSectionName(const QString& aName) const
     return !FUnreadSections.isEmpty() && FUnreadSections.contains(AsciiUpper(TIniFile::EncodeSectionName(aName)));
 }
 
+namespace {
+
+// Code unit by code unit after folding a-z only; the shorter name first.
+bool NameBefore(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
 void TRouzelFavouriteList::SortByName()
 {
-    std::sort(FItems.begin(), FItems.end(),
-              [](const auto& a, const auto& b) { return CompareTextAscii(a->Name(), b->Name()) < 0; });
+    const auto byName = [](const auto& a, const auto& b) { return NameBefore(a->Name(), b->Name()); };
+    // A loaded list is sorted already and the panel appends at the end, so
+    // only the unsorted tail is sorted and merged in.
+    const auto tail = std::is_sorted_until(FItems.begin(), FItems.end(), byName);
+    if (tail == FItems.end())
+        return;
+    // The names sit in one array while they are sorted: far fewer trips to
+    // memory than through each favourite.
+    struct TKey
+    {
+        QStringView Name;
+        TRouzelFavouriteItem* Item;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(size_t(FItems.end() - tail));
+    qsizetype total = 0;
+    for (auto it = tail; it != FItems.end(); ++it)
+        total += (*it)->Name().size();
+    QString names;
+    names.reserve(total);
+    for (auto it = tail; it != FItems.end(); ++it) {
+        const qsizetype at = names.size();
+        names += (*it)->Name();
+        keys.push_back(TKey{QStringView(names).mid(at, (*it)->Name().size()), it->release()});
+    }
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) { return NameBefore(a.Name, b.Name); });
+    auto out = tail;
+    for (const TKey& key : keys)
+        (out++)->reset(key.Item);
+    std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
 void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
@@ -150,18 +198,19 @@ void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
         TIniFile::MoveToBackup(aFilename, backup);
         return;
     }
-    TIniFile ini(aFilename, TIniFile::StartEmpty | TIniFile::SectionsApart);
+    // The file is written anew, section after section, straight to disk.
+    TIniWriter writer(aFilename);
     const TLongTimeFormat timeFormat;
     const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
                   sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
     const QString on = QStringLiteral("1"), off = QStringLiteral("0");
     for (const auto& item : FItems) {
-        const QString section = TIniFile::EncodeSectionName(item->Name());
-        ini.WriteString(section, mac, item->MAC());
-        ini.WriteString(section, sendOnStart, item->SendOnStart() ? on : off);
-        ini.WriteString(section, sendOnSchedule, item->SendOnSchedule() ? on : off);
-        ini.WriteString(section, schedule, timeFormat.Format(FractionToTime(item->Schedule())));
+        writer.WriteSection(TIniFile::EncodeSectionName(item->Name()));
+        writer.WriteString(mac, item->MAC());
+        writer.WriteString(sendOnStart, item->SendOnStart() ? on : off);
+        writer.WriteString(sendOnSchedule, item->SendOnSchedule() ? on : off);
+        writer.WriteString(schedule, timeFormat.Format(FractionToTime(item->Schedule())));
     }
-    ini.SetTrailingText(FUnreadText);
-    ini.UpdateFile(backup);
+    writer.WriteText(FUnreadText);
+    writer.Commit(backup);
 }

@@ -177,15 +177,42 @@ private slots:
         QCOMPARE(ini.SectionsText(3), QString());
     }
 
-    void startEmptyWithTrailingText()
+    void startEmpty()
     {
         WriteFile(Path("k.ini"), "[old]\nk=v\n");
         TIniFile ini(Path("k.ini"), TIniFile::StartEmpty);
         QCOMPARE(ini.SectionCount(), 0);
         ini.WriteString("new", "k", "v");
-        ini.SetTrailingText("[kept]\n x = 1\n");
         ini.UpdateFile();
-        QCOMPARE(ReadFile(Path("k.ini")), QByteArray("[new]\nk=v\n[kept]\n x = 1\n"));
+        QCOMPARE(ReadFile(Path("k.ini")), QByteArray("[new]\nk=v\n"));
+    }
+
+    void writerStreamsAFileAnew()
+    {
+        WriteFile(Path("k2.ini"), "[old]\nk=v\n");
+        TIniWriter writer(Path("k2.ini"));
+        for (int i = 0; i < 5000; ++i) {
+            writer.WriteSection(QStringLiteral("s%1").arg(i));
+            writer.WriteString("k", QString::number(i));
+        }
+        writer.WriteText(u"[kept]\n x = 1\n");
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, writer.WriteString("k", "two\nlines"));
+        QCOMPARE(ReadFile(Path("k2.ini")), QByteArray("[old]\nk=v\n")); // nothing shows before the commit
+        writer.Commit();
+        const TIniFile ini(Path("k2.ini"));
+        QCOMPARE(ini.SectionCount(), 5001);
+        QCOMPARE(ini.ReadString("S4999", "K", ""), QStringLiteral("4999"));
+        QCOMPARE(ini.ReadString("kept", "x", ""), QStringLiteral("1"));
+        QVERIFY(ReadFile(Path("k2.ini")).endsWith("[s4999]\nk=4999\n[kept]\n x = 1\n"));
+    }
+
+    void writerNotCommittedLeavesNoTrace()
+    {
+        {
+            TIniWriter writer(Path("k3.ini"));
+            writer.WriteSection("s");
+        }
+        QCOMPARE(QDir(FDir.path()).entryList({"k3*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void sectionNameForm_data()
