@@ -73,6 +73,7 @@ public:
     TRouzelFavouriteItem& operator[](qsizetype aIndex) const { return *FItems[size_t(aIndex)]; }
     TRouzelFavouriteItem* Add(std::unique_ptr<TRouzelFavouriteItem> aItem);
     void Delete(qsizetype aIndex);
+    // Frees every favourite; sections kept from a load stay (see LoadFromFile).
     void Clear() { FItems.clear(); }
     qsizetype IndexOf(const TRouzelFavouriteItem* aItem) const;
     // The first favourite whose name the file would take for aName (equal

@@ -210,15 +210,28 @@ void TIniFile::Clear()
     FIndex.clear();
     FIndexed = false;
     FLastName.clear();
+    FLastIndex = -1;
     FMade.clear();
     FText.clear();
 }
 
-QStringView TIniFile::Keep(QString aText)
+QStringView TIniFile::Keep(std::initializer_list<QStringView> aParts)
 {
-    // The vector may move the strings, never their characters.
-    FMade.push_back(std::move(aText));
-    return FMade.back();
+    constexpr qsizetype BlockSize = 16 * 1024;
+    qsizetype size = 0;
+    for (QStringView part : aParts)
+        size += part.size();
+    // Appending within the capacity never moves the characters, so every
+    // view handed out stays valid; a full block is left as it is.
+    if (FMade.empty() || FMade.back().capacity() - FMade.back().size() < size) {
+        FMade.emplace_back();
+        FMade.back().reserve(std::max(BlockSize, size));
+    }
+    QString& block = FMade.back();
+    const qsizetype at = block.size();
+    for (QStringView part : aParts)
+        block += part;
+    return QStringView(block).mid(at, size);
 }
 
 qsizetype TIniFile::FindSection(const QString& aName) const
@@ -239,15 +252,17 @@ qsizetype TIniFile::FindSection(const QString& aName) const
     return it.value();
 }
 
-TIniFile::TSection& TIniFile::AddSection(QStringView aName, QStringView aHeader)
+TIniFile::TSection& TIniFile::AddSection(QStringView aName, QStringView aHeader, const QString& aLookupName)
 {
     if (FIndexed) {
         const QString key = AsciiUpper(aName.toString());
         if (!FIndex.contains(key)) {
             FIndex.insert(key, qsizetype(FSections.size()));
-            // The next write most likely goes to this section.
-            FLastName = aName.toString();
-            FLastIndex = qsizetype(FSections.size());
+            if (!aLookupName.isNull()) {
+                // The next write most likely goes to this section.
+                FLastName = aLookupName;
+                FLastIndex = qsizetype(FSections.size());
+            }
         }
     }
     FSections.push_back(TSection{aName, aHeader, {}});
@@ -332,17 +347,18 @@ void TIniFile::WriteString(const QString& aSection, const QString& aKey, const Q
     if (found >= 0) {
         s = &FSections[size_t(found)];
     } else {
-        const QStringView header = Keep(u'[' + aSection + u']');
-        s = &AddSection(header.mid(1, header.size() - 2), header);
+        const QStringView header = Keep({u"[", aSection, u"]"});
+        s = &AddSection(header.mid(1, header.size() - 2), header, aSection);
+        s->Lines.reserve(4);
     }
     // A key written before keeps its place and its spelling.
     for (auto& l : s->Lines)
         if (l.KeyLength > 0 && SameTextAscii(l.Key(), aKey)) {
-            const QString key = l.Key().toString();
-            l = TLine{Keep(key + u'=' + aValue), 0, qint32(key.size()), qint32(key.size()) + 1, qint32(aValue.size())};
+            const QStringView key = l.Key();
+            l = TLine{Keep({key, u"=", aValue}), 0, qint32(key.size()), qint32(key.size()) + 1, qint32(aValue.size())};
             return;
         }
-    const TLine written{Keep(aKey + u'=' + aValue), 0, qint32(aKey.size()), qint32(aKey.size()) + 1,
+    const TLine written{Keep({aKey, u"=", aValue}), 0, qint32(aKey.size()), qint32(aKey.size()) + 1,
                         qint32(aValue.size())};
     // New keys go after the last key, ahead of trailing blank lines.
     auto at = s->Lines.end();
@@ -405,12 +421,12 @@ template <typename TSink> bool TIniFile::Serialize(TSink&& aSink) const
 
 QByteArray TIniFile::ToBytes() const
 {
-    QByteArray out;
-    Serialize([&out](const QString& aPiece) {
-        out += aPiece.toUtf8();
+    QByteArrayList pieces;
+    Serialize([&pieces](const QString& aPiece) {
+        pieces.append(aPiece.toUtf8());
         return true;
     });
-    return out;
+    return pieces.join();
 }
 
 void TIniFile::UpdateFile()
@@ -517,6 +533,7 @@ void TIniWriter::WriteString(const QString& aKey, const QString& aValue)
     FPiece += u'=';
     FPiece += aValue;
     FPiece += u'\n';
+    Pass(PieceSize);
 }
 
 void TIniWriter::WriteText(QStringView aText)

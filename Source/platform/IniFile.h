@@ -29,6 +29,11 @@ public:
     static constexpr int SectionsApart = 2; // a repeated header starts a section of its own
 
     explicit TIniFile(QString aFileName, int aOptions = 0);
+    // Its lines point into texts it owns: it moves, it is not copied.
+    TIniFile(TIniFile&&) = default;
+    TIniFile& operator=(TIniFile&&) = default;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const QString& FileName() const { return FFileName; }
 
@@ -104,8 +109,8 @@ private:
     void Load();
     void Parse();
     qsizetype FindSection(const QString& aName) const;
-    TSection& AddSection(QStringView aName, QStringView aHeader);
-    QStringView Keep(QString aText);
+    TSection& AddSection(QStringView aName, QStringView aHeader, const QString& aLookupName = QString());
+    QStringView Keep(std::initializer_list<QStringView> aParts);
     static QString ReadValue(const TSection& aSection, const QString& aKey, const QString& aDefault);
     static void WriteSection(QString& aOut, const TSection& aSection);
     static void WriteLines(QString& aOut, const std::vector<TLine>& aLines);
@@ -114,7 +119,7 @@ private:
     QString FFileName;
     bool FSectionsApart = false;
     QString FText;                // the text read
-    std::vector<QString> FMade;   // texts made by writes
+    std::vector<QString> FMade;   // texts made by writes, in blocks that never grow past their capacity
     std::vector<TLine> FPreamble; // lines before the first section
     std::vector<TSection> FSections;
     // Folded name -> first position in FSections; built at the first look-up

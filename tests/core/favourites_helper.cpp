@@ -68,14 +68,14 @@ int Load(const QString& aFile)
     return rc;
 }
 
-int Save(const QString& aFile, const QStringList& aSpecs)
+int Save(const QString& aFile, const QStringList& aEntries)
 {
     TRouzelFavouriteList list;
-    for (const QString& spec : aSpecs) {
-        const qsizetype eq = spec.lastIndexOf(u'=');
-        auto item = std::make_unique<TRouzelFavouriteItem>(spec.left(eq));
+    for (const QString& entry : aEntries) {
+        const qsizetype eq = entry.lastIndexOf(u'=');
+        auto item = std::make_unique<TRouzelFavouriteItem>(entry.left(eq));
         item->SetSendOnSchedule(true);
-        item->SetSchedule(TimeToFraction(QTime::fromString(spec.mid(eq + 1), QStringLiteral("HH:mm:ss"))));
+        item->SetSchedule(TimeToFraction(QTime::fromString(entry.mid(eq + 1), QStringLiteral("HH:mm:ss"))));
         list.Add(std::move(item));
     }
     list.SaveToFile(aFile);
