@@ -70,7 +70,7 @@ private slots:
         } catch (const ESocketError& e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("Socket-Fehler # ")), qPrintable(e.Message()));
             QVERIFY(e.Message().endsWith(QStringLiteral("\r\n")));
-            QVERIFY(e.Message().size() > 20); // number and the resolver's description
+            QVERIFY(e.Message().size() > 20);  // number and the resolver's description
         }
     }
 

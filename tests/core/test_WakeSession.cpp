@@ -101,7 +101,7 @@ private slots:
         QVERIFY(!session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(view.Status,
                  QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
-        QCOMPARE(view.Output.size(), 306); // the packet is shown although it did not leave
+        QCOMPARE(view.Output.size(), 306);  // the packet is shown although it did not leave
         QCOMPARE(session.SendErrors(), QStringList{view.Status});
         QVERIFY(FReceiver.Receive(50).isEmpty());
     }
@@ -125,7 +125,8 @@ private slots:
                                     "[gamma]\nMAC=00:00:00:00:00:03\nSendOnStart=0\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        const bool close = session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+        const bool close = session.Startup(
+            TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
         QVERIFY(close);
         QCOMPARE(view.Retranslations, 1);
         QCOMPARE(view.Refills, 1);
@@ -149,8 +150,7 @@ private slots:
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         try {
-            session.Startup(
-                TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"}));
+            session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"}));
             QFAIL("no exception");
         } catch (const EMyRouzelException& e) {
             QCOMPARE(e.Message(), QStringLiteral("MAC address string must be 17 characters long"));
@@ -171,8 +171,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, sent);
-        WriteFile("Favourites.ini",
-                  QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
+        WriteFile("Favourites.ini", QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));

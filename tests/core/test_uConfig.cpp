@@ -109,11 +109,11 @@ private slots:
         config.SetLanguage(QStringLiteral("en"));
         config.SetHost(QStringLiteral("b"));
         {
-            const TWriteLimit limit(20); // room for the first key only
+            const TWriteLimit limit(20);  // room for the first key only
             QVERIFY_THROWS_EXCEPTION(EIniFileException, config.SaveToFile());
         }
         QCOMPARE(ReadSettings(), QByteArray("[settings]\nlanguage=de\nhost=a\n"));
-        QCOMPARE(config.Host(), QStringLiteral("b")); // the new value stays in effect
+        QCOMPARE(config.Host(), QStringLiteral("b"));  // the new value stays in effect
     }
 
     void refusedSaveMessage()

@@ -30,7 +30,7 @@ private slots:
         QFETCH(QString, mac);
         TRouzelFavouriteItem item;
         item.SetMAC(mac);
-        QCOMPARE(item.MAC(), mac); // stored exactly as given
+        QCOMPARE(item.MAC(), mac);  // stored exactly as given
     }
 
     void rejected_data()

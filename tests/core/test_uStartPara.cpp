@@ -20,27 +20,28 @@ private slots:
         QTest::newRow("none") << QStringList{exe} << false << false << "" << false << false;
         QTest::newRow("mac any case") << QStringList{exe, "-MAC", m} << true << false << m << true << false;
         QTest::newRow("mac last") << QStringList{exe, "-mac"} << true << false << "" << false << false;
-        QTest::newRow("mac hyphens valid")
-            << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false << "00-11-22-33-44-55" << true << false;
+        QTest::newRow("mac hyphens valid") << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false
+                                           << "00-11-22-33-44-55" << true << false;
         QTest::newRow("mac bad") << QStringList{exe, "-mac", "00:11:22:33:44:5g"} << true << false
                                  << "00:11:22:33:44:5g" << false << false;
         QTest::newRow("fav") << QStringList{exe, "-fav", "Office"} << false << true << "Office" << true << false;
         QTest::newRow("fav star") << QStringList{exe, "-Fav", "*"} << false << true << "*" << true << false;
         QTest::newRow("fav last") << QStringList{exe, "-fav"} << false << true << "" << false << false;
         QTest::newRow("fav empty value") << QStringList{exe, "-fav", ""} << false << true << "" << false << false;
-        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false << false;
+        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false
+                              << false;
         QTest::newRow("last mac wins") << QStringList{exe, "-mac", m, "-mac", "66:77:88:99:AA:BB"} << true << false
                                        << "66:77:88:99:AA:BB" << true << false;
-        QTest::newRow("value is a switch")
-            << QStringList{exe, "-mac", "-silent"} << true << false << "-silent" << false << true;
+        QTest::newRow("value is a switch") << QStringList{exe, "-mac", "-silent"} << true << false << "-silent"
+                                           << false << true;
         QTest::newRow("silent upper") << QStringList{exe, "-SILENT"} << false << false << "" << false << true;
-        QTest::newRow("not recognised") << QStringList{exe, "--mac", m, "/mac", "-mac=" + m, " -mac"} << false << false
-                                        << "" << false << false;
-        QTest::newRow("argument 0 takes part")
-            << QStringList{"-fav", "Office"} << false << true << "Office" << true << false;
+        QTest::newRow("not recognised") << QStringList{exe, "--mac", m, "/mac", "-mac=" + m, " -mac"} << false
+                                        << false << "" << false << false;
+        QTest::newRow("argument 0 takes part") << QStringList{"-fav", "Office"} << false << true << "Office" << true
+                                               << false;
         // Only ASCII letters fold: a dotless capital I is not "i".
-        QTest::newRow("no unicode folding")
-            << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false << "" << false << false;
+        QTest::newRow("no unicode folding") << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false
+                                            << "" << false << false;
     }
     void parse()
     {
