@@ -30,7 +30,7 @@ private slots:
     void integerRule_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value"); // 9 stands for "does not convert"
+        QTest::addColumn<int>("value");  // 9 stands for "does not convert"
         QTest::newRow("decimal") << "31" << 31;
         QTest::newRow("leading blanks") << "  7" << 7;
         QTest::newRow("plus") << "+12" << 12;
@@ -92,9 +92,8 @@ private slots:
         ini.WriteString("SETTINGS", "host", "b");
         ini.WriteString("settings", "port", "9");
         ini.UpdateFile();
-        QCOMPARE(
-            ReadFile(Path("d.ini")),
-            QByteArray("; a comment\n[other]\nkeep = this \n\n[settings]\nhost=b\nextra=1\nport=9\n\n[tail]\nz=2\n"));
+        QCOMPARE(ReadFile(Path("d.ini")),
+                 QByteArray("; a comment\n[other]\nkeep = this \n\n[settings]\nhost=b\nextra=1\nport=9\n\n[tail]\nz=2\n"));
     }
 
     void utf8RoundTrip()
@@ -110,18 +109,10 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value LF") << "s"
-                                  << "k"
-                                  << "a\n[evil]\nx=1";
-        QTest::newRow("value CR") << "s"
-                                  << "k"
-                                  << "a\rb";
-        QTest::newRow("key") << "s"
-                             << "k\nx"
-                             << "v";
-        QTest::newRow("section") << "s]\n[t"
-                                 << "k"
-                                 << "v";
+        QTest::newRow("value LF") << "s" << "k" << "a\n[evil]\nx=1";
+        QTest::newRow("value CR") << "s" << "k" << "a\rb";
+        QTest::newRow("key") << "s" << "k\nx" << "v";
+        QTest::newRow("section") << "s]\n[t" << "k" << "v";
     }
     void lineBreakRefused()
     {
