@@ -86,8 +86,9 @@ public:
     // later save, so nothing that was not read is lost.
     void LoadFromFile(const QString& aFilename);
     // Sorts the list and replaces the file with it, keeping the previous file
-    // as aFilename + ".bak" (see TIniFile::UpdateFile): a failed save leaves
-    // the file as it was. An empty list leaves no file, only the backup.
+    // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
+    // the file as it was. An empty list with no kept sections leaves no
+    // file, only the backup.
     // Raises EFavouritesFileException before writing anything when two
     // favourites, or a favourite and a kept section, would share a section.
     void SaveToFile(const QString& aFilename);
