@@ -1,10 +1,11 @@
 #include "uRouzelFavourite.h"
 
+#include "../platform/Catalog.h"
 #include "../platform/IniFile.h"
 #include "../platform/SysUtils.h"
 #include "../platform/TimeText.h"
 
-#include <QFile>
+#include <QDir>
 #include <algorithm>
 
 TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName)
@@ -65,42 +66,151 @@ qsizetype TRouzelFavouriteList::IndexOf(const TRouzelFavouriteItem* aItem) const
     return -1;
 }
 
+qsizetype TRouzelFavouriteList::IndexOfName(const QString& aName) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (SameTextAscii(FItems[i]->Name(), aName))
+            return qsizetype(i);
+    return -1;
+}
+
+bool TRouzelFavouriteList::IsUnreadSectionName(const QString& aName) const
+{
+    return !FUnreadSections.isEmpty() && FUnreadSections.contains(AsciiUpper(TIniFile::EncodeSectionName(aName)));
+}
+
+namespace {
+
+// Code unit by code unit after folding a-z only; the shorter name first.
+bool NameBefore(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
 void TRouzelFavouriteList::SortByName()
 {
-    std::sort(FItems.begin(), FItems.end(),
-              [](const auto& a, const auto& b) { return CompareTextAscii(a->Name(), b->Name()) < 0; });
+    const auto byName = [](const auto& a, const auto& b) { return NameBefore(a->Name(), b->Name()); };
+    // A loaded list is sorted already and the panel appends at the end, so
+    // only the unsorted tail is sorted and merged in.
+    const auto tail = std::is_sorted_until(FItems.begin(), FItems.end(), byName);
+    if (tail == FItems.end())
+        return;
+    // The names sit in one array while they are sorted: far fewer trips to
+    // memory than through each favourite.
+    struct TKey
+    {
+        QStringView Name;
+        TRouzelFavouriteItem* Item;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(size_t(FItems.end() - tail));
+    qsizetype total = 0;
+    for (auto it = tail; it != FItems.end(); ++it)
+        total += (*it)->Name().size();
+    QString names;
+    names.reserve(total);
+    for (auto it = tail; it != FItems.end(); ++it) {
+        const qsizetype at = names.size();
+        names += (*it)->Name();
+        keys.push_back(TKey{QStringView(names).mid(at, (*it)->Name().size()), it->release()});
+    }
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) { return NameBefore(a.Name, b.Name); });
+    auto out = tail;
+    for (const TKey& key : keys)
+        (out++)->reset(key.Item);
+    std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
 void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
 {
     Clear();
-    const TIniFile ini(aFilename);
-    for (const QString& name : ini.ReadSections()) {
-        auto item = std::make_unique<TRouzelFavouriteItem>(name);
-        item->SetMAC(ini.ReadString(name, QStringLiteral("MAC"), QString()));
-        item->SetSendOnStart(ini.ReadInteger(name, QStringLiteral("SendOnStart"), 0) != 0);
-        item->SetSendOnSchedule(ini.ReadInteger(name, QStringLiteral("SendOnSchedule"), 0) != 0);
-        const auto time = ParseTime(ini.ReadString(name, QStringLiteral("Schedule"), QString()));
+    FUnreadSections.clear();
+    FUnreadText.clear();
+    // Every header is a favourite of its own, so that two sections whose
+    // names differ only in case both survive the next save (which then asks
+    // for one to be renamed) instead of one vanishing into the other.
+    const TIniFile ini(aFilename, TIniFile::SectionsApart);
+    const TLongTimeFormat timeFormat;
+    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
+                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
+    const qsizetype count = ini.SectionCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(ini.SectionName(i)));
+        try {
+            item->SetMAC(ini.ReadStringAt(i, mac, QString()));
+        } catch (...) {
+            FUnreadText = ini.SectionsText(i);
+            for (qsizetype j = i; j < count; ++j)
+                FUnreadSections.insert(AsciiUpper(ini.SectionName(j)));
+            throw;
+        }
+        item->SetSendOnStart(ini.ReadIntegerAt(i, sendOnStart, 0) != 0);
+        item->SetSendOnSchedule(ini.ReadIntegerAt(i, sendOnSchedule, 0) != 0);
+        const auto time = timeFormat.Parse(ini.ReadStringAt(i, schedule, QString()));
         item->SetSchedule(time ? TimeToFraction(*time) : 0.0);
         Add(std::move(item));
     }
     SortByName();
 }
 
+void TRouzelFavouriteList::CheckNames(const QString& aFilename) const
+{
+    // Sorted by the file's own rule, names it cannot tell apart are neighbours.
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const QString& name = FItems[i]->Name();
+        if (i > 0 && SameTextAscii(FItems[i - 1]->Name(), name)) {
+            const QString& other = FItems[i - 1]->Name();
+            if (other == name)
+                throw EFavouritesFileException(
+                    gettext(QStringLiteral("Two favourites are named \"%1\". Give one of them another name."))
+                        .arg(name));
+            throw EFavouritesFileException(
+                gettext(QStringLiteral("The favourites \"%1\" and \"%2\" differ only in letter case, which the "
+                                       "favourites file does not tell apart. Give one of them another name."))
+                    .arg(other, name));
+        }
+        if (IsUnreadSectionName(name))
+            throw EFavouritesFileException(
+                gettext(QStringLiteral("The favourite \"%1\" has the name of a section of %2 that could not be read. "
+                                       "Give it another name or correct the file."))
+                    .arg(name, QDir::toNativeSeparators(aFilename)));
+    }
+}
+
 void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
 {
     SortByName();
+    CheckNames(aFilename);
     const QString backup = aFilename + QStringLiteral(".bak");
-    QFile::remove(backup);
-    QFile::rename(aFilename, backup);
-    if (FItems.empty())
+    if (FItems.empty() && FUnreadText.isEmpty()) {
+        TIniFile::MoveToBackup(aFilename, backup);
         return;
-    TIniFile ini(aFilename);
-    for (const auto& item : FItems) {
-        ini.WriteString(item->Name(), QStringLiteral("MAC"), item->MAC());
-        ini.WriteString(item->Name(), QStringLiteral("SendOnStart"), item->SendOnStart() ? QStringLiteral("1") : QStringLiteral("0"));
-        ini.WriteString(item->Name(), QStringLiteral("SendOnSchedule"), item->SendOnSchedule() ? QStringLiteral("1") : QStringLiteral("0"));
-        ini.WriteString(item->Name(), QStringLiteral("Schedule"), FormatLongTime(FractionToTime(item->Schedule())));
     }
-    ini.UpdateFile();
+    // The file is written anew, section after section, straight to disk.
+    TIniWriter writer(aFilename);
+    const TLongTimeFormat timeFormat;
+    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
+                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
+    const QString on = QStringLiteral("1"), off = QStringLiteral("0");
+    for (const auto& item : FItems) {
+        writer.WriteSection(TIniFile::EncodeSectionName(item->Name()));
+        writer.WriteString(mac, item->MAC());
+        writer.WriteString(sendOnStart, item->SendOnStart() ? on : off);
+        writer.WriteString(sendOnSchedule, item->SendOnSchedule() ? on : off);
+        writer.WriteString(schedule, timeFormat.Format(FractionToTime(item->Schedule())));
+    }
+    writer.WriteText(FUnreadText);
+    writer.Commit(backup);
 }

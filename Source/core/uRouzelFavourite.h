@@ -3,6 +3,7 @@
 #include "../platform/Exception.h"
 
 #include <QString>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,18 @@ private:
     TTime FSchedule = 0;
 };
 
+// A save that would lose a favourite: two names the file cannot tell apart.
+class EFavouritesFileException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // The ordered, owning list of favourites and the only reader and writer of
-// the favourites file.
+// the favourites file: one section per favourite, named by the favourite
+// (in the form TIniFile::EncodeSectionName gives it, so every name reads back
+// as it was written), with the keys MAC, SendOnStart, SendOnSchedule and
+// Schedule.
 class TRouzelFavouriteList
 {
 public:
@@ -62,13 +73,36 @@ public:
     TRouzelFavouriteItem& operator[](qsizetype aIndex) const { return *FItems[size_t(aIndex)]; }
     TRouzelFavouriteItem* Add(std::unique_ptr<TRouzelFavouriteItem> aItem);
     void Delete(qsizetype aIndex);
+    // Frees every favourite; sections kept from a load stay (see LoadFromFile).
     void Clear() { FItems.clear(); }
     qsizetype IndexOf(const TRouzelFavouriteItem* aItem) const;
+    // The first favourite whose name the file would take for aName (equal
+    // apart from the case of ASCII letters), or -1.
+    qsizetype IndexOfName(const QString& aName) const;
 
+    // Replaces the list by the favourites of the file. A section whose MAC
+    // fails the check ends the load with the check's error; that section and
+    // the ones after it are kept as they stand and written back by every
+    // later save, so nothing that was not read is lost.
     void LoadFromFile(const QString& aFilename);
+    // Sorts the list and replaces the file with it, keeping the previous file
+    // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
+    // the file as it was. An empty list with no kept sections leaves no
+    // file, only the backup.
+    // Raises EFavouritesFileException before writing anything when two
+    // favourites, or a favourite and a kept section, would share a section.
     void SaveToFile(const QString& aFilename);
     void SortByName();
 
+    // The sections kept from a load that ended at a faulty one.
+    qsizetype UnreadSectionCount() const { return FUnreadSections.size(); }
+    // Whether aName would share a section with one of them.
+    bool IsUnreadSectionName(const QString& aName) const;
+
 private:
+    void CheckNames(const QString& aFilename) const;
+
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
+    QSet<QString> FUnreadSections; // their header names, folded as the file matches them
+    QString FUnreadText;
 };

@@ -2,9 +2,10 @@
 
 #include "Exception.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QHash>
+#include <memory>
 #include <vector>
 
 class EIniFileException : public Exception
@@ -12,6 +13,8 @@ class EIniFileException : public Exception
 public:
     using Exception::Exception;
 };
+
+class QSaveFile;
 
 // An INI file held in memory: parsed once, changed in place, written back whole
 // and atomically by UpdateFile. Section and key names match with ASCII case
@@ -21,7 +24,16 @@ class TIniFile
 public:
     static constexpr qsizetype MaxValueLength = 2047;
 
-    explicit TIniFile(QString aFileName);
+    // Options of the constructor.
+    static constexpr int StartEmpty = 1;    // do not read the file: it is to be written anew
+    static constexpr int SectionsApart = 2; // a repeated header starts a section of its own
+
+    explicit TIniFile(QString aFileName, int aOptions = 0);
+    // Its lines point into texts it owns: it moves, it is not copied.
+    TIniFile(TIniFile&&) = default;
+    TIniFile& operator=(TIniFile&&) = default;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const QString& FileName() const { return FFileName; }
 
@@ -29,6 +41,16 @@ public:
     qint32 ReadInteger(const QString& aSection, const QString& aKey, qint32 aDefault) const;
     QStringList ReadSections() const;
     bool SectionExists(const QString& aSection) const;
+
+    // The sections by position, in file order; with SectionsApart a repeated
+    // header has a position of its own.
+    qsizetype SectionCount() const { return qsizetype(FSections.size()); }
+    QString SectionName(qsizetype aSection) const { return FSections[size_t(aSection)].Name.toString(); }
+    QString ReadStringAt(qsizetype aSection, const QString& aKey, const QString& aDefault) const;
+    qint32 ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 aDefault) const;
+    // The sections from aFirst to the end exactly as they were read (line
+    // breaks become "\n"), for writing back what was not understood.
+    QString SectionsText(qsizetype aFirst) const;
 
     // Changes the copy in memory only; UpdateFile writes it.
     void WriteString(const QString& aSection, const QString& aKey, const QString& aValue);
@@ -38,33 +60,104 @@ public:
 
     // Replaces the file with the content in memory, all or nothing.
     void UpdateFile();
+    // The same, keeping the file it replaces as aBackupFileName (see TIniWriter::Commit).
+    void UpdateFile(const QString& aBackupFileName);
+    // Moves aFileName to aBackupFileName in one rename, replacing the backup;
+    // without aFileName the backup is removed (a failure to remove is ignored).
+    static void MoveToBackup(const QString& aFileName, const QString& aBackupFileName);
 
     // Serialized form of the content in memory.
     QByteArray ToBytes() const;
     void LoadFromBytes(const QByteArray& aData);
 
+    // A section name in the form that reads back as the same name. A header
+    // trims blanks and ends at the first "]", and a name must stay on its
+    // line, so a name with blanks at either end, a "]", a line break or half
+    // a surrogate pair is written in double quotes with backslash escapes:
+    // "\\" for "\", "\uXXXX" (hex code unit) for the others. A name that is
+    // itself in double quotes gets a pair more. Every other name is written as
+    // it is. Reading undoes the quotes only where they are exactly what
+    // writing makes, so hand-written headers read as they always did.
+    static QString EncodeSectionName(const QString& aName);
+    static QString DecodeSectionName(const QString& aHeaderName);
+
+    // The error of a write the system refuses.
+    static EIniFileException WriteError(const QString& aFileName);
+
+    // Refuses a text that would break its line.
+    static void CheckNoLineBreak(const QString& aText);
+
 private:
+    // Lines and headers are views: into the text read, or into a text this
+    // object made when it wrote a line. A file of many sections thus costs
+    // one allocation per section, not several per line.
     struct TLine
     {
-        QString Key;  // empty for a comment or blank line
-        QString Value;
-        QString Raw;  // the line as read, kept for comments
+        QStringView Text; // as written to the file
+        qint32 KeyBegin = 0, KeyLength = 0, ValueBegin = 0, ValueLength = 0;
+
+        QStringView Key() const { return Text.mid(KeyBegin, KeyLength); }
+        QStringView Value() const { return Text.mid(ValueBegin, ValueLength); }
     };
     struct TSection
     {
-        QString Name;
-        QString RawHeader;
+        QStringView Name;
+        QStringView Header;
         std::vector<TLine> Lines;
     };
 
     void Load();
-    TSection* FindSection(const QString& aName);
-    TSection& AddSection(const QString& aName, const QString& aRawHeader);
-    const TSection* FindSection(const QString& aName) const;
-    static void CheckNoLineBreak(const QString& aText);
+    void Parse();
+    qsizetype FindSection(const QString& aName) const;
+    TSection& AddSection(QStringView aName, QStringView aHeader, const QString& aLookupName = QString());
+    QStringView Keep(std::initializer_list<QStringView> aParts);
+    static QString ReadValue(const TSection& aSection, const QString& aKey, const QString& aDefault);
+    static void WriteSection(QString& aOut, const TSection& aSection);
+    static void WriteLines(QString& aOut, const std::vector<TLine>& aLines);
+    template <typename TSink> bool Serialize(TSink&& aSink) const;
 
     QString FFileName;
-    std::vector<TLine> FPreamble;  // lines before the first section
+    bool FSectionsApart = false;
+    QString FText;                // the text read
+    std::vector<QString> FMade;   // texts made by writes, in blocks that never grow past their capacity
+    std::vector<TLine> FPreamble; // lines before the first section
     std::vector<TSection> FSections;
-    QHash<QString, size_t> FIndex;  // folded name -> position in FSections
+    // Folded name -> first position in FSections; built at the first look-up
+    // by name, so reading by position never pays for it.
+    mutable QHash<QString, qsizetype> FIndex;
+    mutable bool FIndexed = false;
+    mutable QString FLastName; // the section last looked up, as writes come key after key
+    mutable qsizetype FLastIndex = -1;
+};
+
+// Writes a new INI file from beginning to end without holding it in memory,
+// and puts it in place of the old one in a single step.
+class TIniWriter
+{
+public:
+    explicit TIniWriter(QString aFileName);
+    ~TIniWriter();
+    TIniWriter(const TIniWriter&) = delete;
+    TIniWriter& operator=(const TIniWriter&) = delete;
+
+    void WriteSection(const QString& aName);
+    void WriteString(const QString& aKey, const QString& aValue);
+    // Text as it is; it should end with a line break.
+    void WriteText(QStringView aText);
+
+    // Flushes the whole new file and then replaces the old one with it; raises
+    // "In %s kann nicht geschrieben werden" and leaves the old file as it was
+    // when any write failed. With aBackupFileName the replaced file is kept
+    // under that name: it is linked (or copied) aside and renamed into place
+    // while the file itself still stands, so a complete file exists at every
+    // instant; without a previous file the backup is removed afterwards.
+    void Commit(const QString& aBackupFileName = QString());
+
+private:
+    void Pass(qsizetype aAtLeast);
+
+    QString FFileName;
+    std::unique_ptr<QSaveFile> FFile;
+    QString FPiece;
+    bool FFailed = false;
 };

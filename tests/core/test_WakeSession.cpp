@@ -177,6 +177,45 @@ private slots:
         session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
         QCOMPARE(FReceiver.Receive().size(), sent);
     }
+
+    // A faulty favourites file ends the start-up before any send; what was
+    // read stays in the list and the file is not touched.
+    void faultyFavouritesEndStartup()
+    {
+        const QByteArray content = "[b]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n[a]\nMAC=00:00:00:00:00:1\n"
+                                   "[c]\nMAC=00:00:00:00:00:03\nSendOnStart=1\n";
+        WriteFile("Favourites.ini", content);
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        try {
+            session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+            QFAIL("no exception");
+        } catch (const ERouzelFavouriteException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("MAC address must contain 17 characters!"));
+        }
+        QVERIFY(session.Favourites());
+        QCOMPARE(session.Favourites()->Count(), 1);
+        QCOMPARE((*session.Favourites())[0].Name(), QStringLiteral("b"));
+        QVERIFY(view.MacHistory.isEmpty());
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+        QFile f(FDir.filePath(QStringLiteral("Favourites.ini")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("Favourites.ini.bak"))));
+    }
+
+    // The packet builder's refusal stops the start-up sends where it happens.
+    void builderErrorStopsStartupSends()
+    {
+        WriteFile("Favourites.ini", "[a]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[b]\nMAC=00-00-00-00-00-02\n"
+                                    "SendOnStart=1\n[c]\nMAC=00:00:00:00:00:03\nSendOnStart=1\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        QVERIFY_THROWS_EXCEPTION(EMyRouzelException,
+                                 session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
+        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:00:00:00:00:01"))});
+    }
 };
 
 QTEST_APPLESS_MAIN(TestWakeSession)
