@@ -66,6 +66,22 @@ private slots:
             session.CheckFavouriteName(name, item);
         }
     }
+
+    // After a load stopped at a faulty section, its name and the later ones stay taken.
+    void unreadSectionNamesAreTaken()
+    {
+        QFile f(FDir.filePath(QStringLiteral("Favourites.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
+        f.close();
+        TNullView view;
+        TWakeSession session(view, FDir.path());
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{"rouzel"})));
+        QCOMPARE(session.Favourites()->Count(), 1);
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("broken"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("Charlie"), nullptr));
+        session.CheckFavouriteName(QStringLiteral("Delta"), nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFavouriteName)
