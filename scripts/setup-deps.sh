@@ -9,7 +9,7 @@ pkgs=(
   clang libclang-rt-14-dev
   iproute2 util-linux
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
-  xdg-utils
+  xdg-utils desktop-file-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do
