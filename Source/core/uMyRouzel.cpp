@@ -1,20 +1,7 @@
 #include "uMyRouzel.h"
 
-namespace {
+#include "../platform/SysUtils.h"
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::shared_ptr<IRouzel> TRouzelI::Create(const QString& aMacAddress)
 {
@@ -36,8 +23,8 @@ void TRouzelI::ParseMacAddress()
     if (cleaned.size() != 12)
         throw EMyRouzelException(QStringLiteral("MAC address string must be 12 characters long after cleaning"));
     for (int i = 0; i < 6; ++i) {
-        const int hi = HexDigit(cleaned[2 * i]);
-        const int lo = HexDigit(cleaned[2 * i + 1]);
+        const int hi = HexDigitValue(cleaned[2 * i]);
+        const int lo = HexDigitValue(cleaned[2 * i + 1]);
         if (hi < 0 || lo < 0)
             throw EMyRouzelException(
                 QStringLiteral("MAC address is empty or contains illegal characters after cleaning"));

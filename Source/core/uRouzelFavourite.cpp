@@ -84,17 +84,7 @@ namespace {
 // Code unit by code unit after folding a-z only; the shorter name first.
 bool NameBefore(QStringView a, QStringView b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return CompareTextAscii(a, b) < 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MacEdit.h"
 
 #include "platform/Catalog.h"
+#include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -17,11 +18,6 @@ constexpr QChar Blank = u'_';
 bool IsSeparatorPosition(int aPosition)
 {
     return aPosition % 3 == 2;
-}
-
-bool IsHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
 // What the mask takes at a letter-or-digit position.
@@ -162,7 +158,7 @@ void TMacEdit::keyPressEvent(QKeyEvent* aEvent)
     const QString text = aEvent->text();
     if (FHexOnly) {
         const bool control = aEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        if (control || (!text.isEmpty() && (text.size() != 1 || !IsHexDigit(text[0])))) {
+        if (control || (!text.isEmpty() && (text.size() != 1 || HexDigitValue(text[0]) < 0))) {
             aEvent->accept();
             return;
         }

@@ -29,23 +29,6 @@ QStringView TrimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-// ASCII letters without regard to case, as profile files match names.
-bool SameTextAscii(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 QString DecodeFile(const QByteArray& aData)
 {
     if (aData.startsWith("\xFF\xFE") || aData.startsWith("\xFE\xFF")) {
@@ -89,8 +72,7 @@ bool NeedsEscape(QStringView aName, qsizetype i)
 
 bool IsHexDigit(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+    return HexDigitValue(c) >= 0;
 }
 
 } // namespace

@@ -7,9 +7,7 @@
 #include <windows.h>
 #endif
 
-namespace {
-
-int HexValue(QChar c)
+int HexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -20,6 +18,8 @@ int HexValue(QChar c)
         return u - u'A' + 10;
     return -1;
 }
+
+namespace {
 
 char16_t AsciiUpperChar(char16_t c)
 {
@@ -57,7 +57,7 @@ std::optional<qint32> TryStrToInt(const QString& aText)
     if (hex) {
         quint64 value = 0;
         for (; i < n; ++i) {
-            const int d = HexValue(aText[i]);
+            const int d = HexDigitValue(aText[i]);
             if (d < 0)
                 return std::nullopt;
             value = value * 16 + quint64(d);
@@ -98,12 +98,12 @@ QString AsciiUpper(const QString& aText)
     return result;
 }
 
-bool SameTextAscii(const QString& a, const QString& b)
+bool SameTextAscii(QStringView a, QStringView b)
 {
-    return CompareTextAscii(a, b) == 0;
+    return a.size() == b.size() && CompareTextAscii(a, b) == 0;
 }
 
-int CompareTextAscii(const QString& a, const QString& b)
+int CompareTextAscii(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {

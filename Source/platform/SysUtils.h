@@ -11,8 +11,15 @@ qint32 StrToIntDef(const QString& aText, qint32 aDefault);
 
 // ASCII-only case folding, as the files and the command line compare names.
 QString AsciiUpper(const QString& aText);
-bool SameTextAscii(const QString& a, const QString& b);
-int CompareTextAscii(const QString& a, const QString& b);
+bool SameTextAscii(QStringView a, QStringView b);
+int CompareTextAscii(QStringView a, QStringView b);
+inline bool SameTextAscii(const QString& a, const QString& b)
+{
+    return SameTextAscii(QStringView(a), QStringView(b));
+}
+
+// 0..15 for an ASCII hexadecimal digit in either case, else -1.
+int HexDigitValue(QChar c);
 
 // Replaces the first "%s" (or "%d") placeholder; catalogs may carry other text around it.
 QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString& aValue);
