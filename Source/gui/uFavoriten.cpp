@@ -7,12 +7,10 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TFavForm::TFavForm(QWidget* aParent) : QDialog(aParent), ui(std::make_unique<Ui::TFavForm>())
+TFavForm::TFavForm(QWidget* aParent) : TEditDialog(aParent), ui(std::make_unique<Ui::TFavForm>())
 {
     ui->setupUi(this);
-    FLanguage = CurrentLanguage();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    FixWindow();
     connect(ui->ButtonOk, &QPushButton::clicked, this, &TFavForm::ButtonOkClick);
     connect(ui->ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -22,34 +20,10 @@ TFavForm::~TFavForm() = default;
 void TFavForm::Retranslate()
 {
     ui->retranslateUi(this);
-    FLanguage = CurrentLanguage();
-}
-
-void TFavForm::changeEvent(QEvent* aEvent)
-{
-    if (aEvent->type() == QEvent::LanguageChange)
-        Retranslate();
-    QDialog::changeEvent(aEvent);
-}
-
-void TFavForm::showEvent(QShowEvent* aEvent)
-{
-    if (!aEvent->spontaneous())
-        FormShow();
-    QDialog::showEvent(aEvent);
-}
-
-void TFavForm::hideEvent(QHideEvent* aEvent)
-{
-    // Centred over the main window the first time, then back where it was left.
-    setAttribute(Qt::WA_Moved);
-    QDialog::hideEvent(aEvent);
 }
 
 void TFavForm::FormShow()
 {
-    if (FLanguage != CurrentLanguage())
-        Retranslate();
     if (!FFavourite)
         return;
     ui->EditBeschreibung->setText(FFavourite->Name());
@@ -59,16 +33,6 @@ void TFavForm::FormShow()
     ui->CheckBoxSendOnSchedule->setChecked(FFavourite->SendOnSchedule());
     ui->JvTimeEditSchedule->setTime(FractionToTime(FFavourite->Schedule()));
     ui->EditBeschreibung->setFocus();
-}
-
-void TFavForm::keyPressEvent(QKeyEvent* aEvent)
-{
-    // There is no cancel button: Escape does not close the dialog.
-    if (aEvent->key() == Qt::Key_Escape) {
-        aEvent->accept();
-        return;
-    }
-    QDialog::keyPressEvent(aEvent);
 }
 
 void TFavForm::ButtonOkClick()

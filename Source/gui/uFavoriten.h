@@ -1,8 +1,8 @@
 #pragma once
 
+#include "EditDialog.h"
 #include "core/uRouzelFavourite.h"
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
@@ -13,7 +13,7 @@ class TFavForm;
 // The modal dialog for one favourite. It writes into the favourite it was
 // handed only when OK finds every value acceptable; otherwise the error box
 // says why and the dialog stays open.
-class TFavForm : public QDialog
+class TFavForm : public TEditDialog
 {
     Q_OBJECT
 
@@ -28,21 +28,15 @@ public:
     void SetFavourite(TRouzelFavouriteItem* aValue) { FFavourite = aValue; }
     void SetNameCheck(TNameCheck aCheck) { FNameCheck = std::move(aCheck); }
 
-protected:
-    void showEvent(QShowEvent* aEvent) override;
-    void hideEvent(QHideEvent* aEvent) override;
-    void changeEvent(QEvent* aEvent) override;
-    void keyPressEvent(QKeyEvent* aEvent) override;
-
 private slots:
     void ButtonOkClick();
 
-private:
-    void FormShow();
-    void Retranslate();
+protected:
+    void FormShow() override;
+    void Retranslate() override;
 
+private:
     std::unique_ptr<Ui::TFavForm> ui;
     TRouzelFavouriteItem* FFavourite = nullptr;
     TNameCheck FNameCheck;
-    QString FLanguage;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "EditDialog.h"
 #include "core/uConfig.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui {
@@ -11,7 +11,7 @@ class TFormSettings;
 
 // The modal dialog for the bound address, the host and the port. It copies
 // the fields into the settings only on OK; the caller saves them.
-class TFormSettings : public QDialog
+class TFormSettings : public TEditDialog
 {
     Q_OBJECT
 
@@ -22,21 +22,15 @@ public:
     TConfig* Config() const { return FConfig; }
     void SetConfig(TConfig* aValue) { FConfig = aValue; }
 
-protected:
-    void showEvent(QShowEvent* aEvent) override;
-    void hideEvent(QHideEvent* aEvent) override;
-    void changeEvent(QEvent* aEvent) override;
-    void keyPressEvent(QKeyEvent* aEvent) override;
-
 private slots:
     void ButtonOkClick();
     void ButtonDefaultsClick();
 
-private:
-    void FormShow();
-    void Retranslate();
+protected:
+    void FormShow() override;
+    void Retranslate() override;
 
+private:
     std::unique_ptr<Ui::TFormSettings> ui;
     TConfig* FConfig = nullptr;
-    QString FLanguage;
 };

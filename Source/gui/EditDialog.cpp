@@ -1,0 +1,53 @@
+#include "EditDialog.h"
+
+#include "platform/Catalog.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
+void TEditDialog::FixWindow()
+{
+    FLanguage = CurrentLanguage();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+}
+
+void TEditDialog::RetranslateNow()
+{
+    Retranslate();
+    FLanguage = CurrentLanguage();
+}
+
+void TEditDialog::changeEvent(QEvent* aEvent)
+{
+    if (aEvent->type() == QEvent::LanguageChange)
+        RetranslateNow();
+    QDialog::changeEvent(aEvent);
+}
+
+void TEditDialog::showEvent(QShowEvent* aEvent)
+{
+    if (!aEvent->spontaneous()) {
+        if (FLanguage != CurrentLanguage())
+            RetranslateNow();
+        FormShow();
+    }
+    QDialog::showEvent(aEvent);
+}
+
+void TEditDialog::hideEvent(QHideEvent* aEvent)
+{
+    // Centred over the main window the first time, then back where it was left.
+    setAttribute(Qt::WA_Moved);
+    QDialog::hideEvent(aEvent);
+}
+
+void TEditDialog::keyPressEvent(QKeyEvent* aEvent)
+{
+    // There is no cancel button: Escape does not close the dialog.
+    if (aEvent->key() == Qt::Key_Escape) {
+        aEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(aEvent);
+}
