@@ -93,10 +93,19 @@ TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_uniq
     }
     list->viewport()->installEventFilter(this);
 
-    ui->Close1->setIcon(MenuIcon("application-exit", QStringLiteral("close")));
-    ui->Add1->setIcon(MenuIcon("list-add", QStringLiteral("add")));
-    ui->Edit1->setIcon(MenuIcon("document-edit", QStringLiteral("edit")));
-    ui->Delete1->setIcon(MenuIcon("edit-delete", QStringLiteral("delete")));
+    // Searching the icon theme costs a fifth of the start: the pictures are
+    // looked up when their menu first opens.
+    connect(ui->File1, &QMenu::aboutToShow, this, [this] {
+        if (ui->Close1->icon().isNull())
+            ui->Close1->setIcon(MenuIcon("application-exit", QStringLiteral("close")));
+    });
+    connect(ui->Favourites1, &QMenu::aboutToShow, this, [this] {
+        if (!ui->Add1->icon().isNull())
+            return;
+        ui->Add1->setIcon(MenuIcon("list-add", QStringLiteral("add")));
+        ui->Edit1->setIcon(MenuIcon("document-edit", QStringLiteral("edit")));
+        ui->Delete1->setIcon(MenuIcon("edit-delete", QStringLiteral("delete")));
+    });
     ui->German1->setData(QStringLiteral("de"));
     ui->English1->setData(QStringLiteral("en"));
     ui->Spanish1->setData(QStringLiteral("es"));
@@ -224,13 +233,14 @@ void TMainform::FavouriteShow()
     if (!favourites)
         return;
     favourites->SortByName();
+    const TLongTimeFormat timeFormat;
     QList<QTreeWidgetItem*> rows;
     rows.reserve(favourites->Count());
     for (qsizetype i = 0; i < favourites->Count(); ++i) {
         TRouzelFavouriteItem& favourite = (*favourites)[i];
         auto* row = new QTreeWidgetItem(
             QStringList{favourite.Name(), favourite.MAC(), BoolText(favourite.SendOnStart()),
-                        BoolText(favourite.SendOnSchedule()), FormatLongTime(FractionToTime(favourite.Schedule()))});
+                        BoolText(favourite.SendOnSchedule()), timeFormat.Format(FractionToTime(favourite.Schedule()))});
         row->setData(0, FavouriteRole, QVariant::fromValue(reinterpret_cast<quintptr>(&favourite)));
         row->setFlags(row->flags() | Qt::ItemIsEditable);
         rows.append(row);
