@@ -141,6 +141,9 @@ private slots:
         QCOMPARE(Child<QAction>("Add1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
         QCOMPARE(Child<QAction>("Edit1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
         QCOMPARE(Child<QAction>("Delete1")->shortcut(), QKeySequence(Qt::Key_Delete));
+        // The pictures are there once their menu opens.
+        for (const char* menu : {"File1", "Favourites1"})
+            emit Child<QMenu>(menu)->aboutToShow();
         for (const char* name : {"Add1", "Edit1", "Delete1", "Close1"})
             QVERIFY2(!Child<QAction>(name)->icon().isNull(), name);
         QVERIFY(Child<QAction>("German1")->isVisible());
