@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -48,6 +49,47 @@ public:
         return TCatalogTranslator::translate(aContext, aSourceText, aDisambiguation, aN);
     }
 };
+
+// The captions of a window that its fixed geometry cuts off, named by the
+// window and the object name of the label, check box or button, or the text
+// of the header section.
+QStringList ClippedCaptions(QWidget* aWindow)
+{
+    aWindow->ensurePolished();
+    QStringList clipped;
+    const auto clip = [&](const QString& aWhat) { clipped.append(aWindow->objectName() + u'/' + aWhat); };
+    for (QWidget* widget : aWindow->findChildren<QWidget*>()) {
+        if (widget->window() != aWindow)
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->sizeHint().width() > label->width())
+                clip(label->objectName());
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            if (box->sizeHint().width() > box->width())
+                clip(box->objectName());
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            if (metrics.horizontalAdvance(button->text()) > room.width())
+                clip(button->objectName());
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            for (int i = 0; i < header->count(); ++i) {
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+                option.section = i;
+                option.text = header->model()->headerData(i, header->orientation()).toString();
+                const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+                if (metrics.horizontalAdvance(option.text) > room.width())
+                    clip(option.text);
+            }
+        }
+    }
+    return clipped;
+}
 
 QStringList RowNames(QTreeWidget* aView)
 {
@@ -163,6 +205,28 @@ private slots:
         QCOMPARE(list->header()->sectionSize(2), 80);
         QCOMPARE(list->header()->sectionSize(3), 100);
         QCOMPARE(list->header()->sectionSize(4), 60);
+    }
+
+    // German and Spanish captions are longer than English ones; the windows'
+    // fixed widths must still show them whole.
+    void captionsFitInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "English1";
+        QTest::newRow("de") << "German1";
+        QTest::newRow("es") << "Spanish1";
+    }
+    void captionsFitInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        Start(ThreeFavourites);
+        Trigger(language.toLatin1().constData());
+        // The dialogs made in that language, as at the next start.
+        TFavForm favForm;
+        TFormSettings formSettings;
+        const QStringList clipped =
+            ClippedCaptions(FMain.get()) + ClippedCaptions(&favForm) + ClippedCaptions(&formSettings);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
     }
 
     void rowsAndTheirTexts()
