@@ -729,11 +729,15 @@ private slots:
                      QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("11:22:33:44:55:66")))});
     }
 
+    // A silent start whose favourites file is faulty in its third section,
+    // with a display: the window comes up over that session as the entry
+    // brings it up, shows the check's message and stays open.
     void comesUpOverAFailedSilentStart()
     {
         TProgramDir dir;
         dir.PointAt(FReceiver);
-        dir.Write("Favourites.ini", "[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=bad\n");
+        dir.Write("Favourites.ini", "[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=00:00:00:00:00:02\n"
+                                    "[C]\nMAC=00:00:00:00:00:0G\nSendOnStart=1\n[D]\nMAC=00:00:00:00:00:04\n");
         class TQuietView final : public IWakeView
         {
         public:
@@ -742,10 +746,21 @@ private slots:
             void ShowStatusText(const QString&) override {}
         } view;
         TWakeSession session(view, dir.Path());
-        QVERIFY_THROWS_EXCEPTION(Exception, session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")})));
+        QString message;
+        try {
+            session.Startup(TStartPara(QStringList{QStringLiteral("rouzel"), QStringLiteral("-silent")}));
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        Boxes().Clear();
         FMain = std::make_unique<TMainform>(session);
+        ShowDefaultError(message);
+        QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("MAC address contains wrong characters!")});
+        QVERIFY(!FMain->CloseDirect());
         QVERIFY(ShowActive(FMain.get()));
-        QCOMPARE(RowNames(List()), QStringList{QStringLiteral("A")});
+        QTest::qWait(20);
+        QVERIFY(FMain->isVisible());
+        QCOMPARE(RowNames(List()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QVERIFY(FReceiver.Receive(100).isEmpty());
         // The window now shows what the session reports.
         TypeMac(QStringLiteral("0a0b0c0d0e0f"));
