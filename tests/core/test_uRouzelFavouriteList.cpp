@@ -1,4 +1,5 @@
 #include "core/uRouzelFavourite.h"
+#include "platform/Catalog.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/TimeText.h"
@@ -322,6 +323,62 @@ private slots:
         QCOMPARE(again.UnreadSectionCount(), 0);
         again.SaveToFile(FFile);
         QCOMPARE(HeaderNames(FFile), QStringList{"Only"});
+    }
+
+    // The refusals of a save are looked up in the catalog of the active
+    // language when they are raised, with the names put in.
+    void refusalsInTheActiveLanguage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("parts");
+        const QByteArray faultySecond = "[First]\nMAC=00:00:00:00:00:01\n[Second]\nMAC=bad\n";
+        QTest::newRow("de, equal") << "de" << QByteArray() << QStringList{"Office", "Office"}
+                                   << QStringList{QStringLiteral("Zwei Favoriten heißen „Office“.")};
+        QTest::newRow("de, letter case") << "de" << QByteArray() << QStringList{"Office", "OFFICE"}
+                                         << QStringList{QStringLiteral("Die Favoriten „"), QStringLiteral("„Office“"),
+                                                        QStringLiteral("„OFFICE“"),
+                                                        QStringLiteral("Groß- und Kleinschreibung")};
+        QTest::newRow("de, unread section") << "de" << faultySecond << QStringList{"second"}
+                                            << QStringList{QStringLiteral("Der Favorit „second“"), QString()};
+        QTest::newRow("es, equal") << "es" << QByteArray() << QStringList{"Office", "Office"}
+                                   << QStringList{QStringLiteral("Hay dos favoritos con el nombre «Office».")};
+        QTest::newRow("es, letter case") << "es" << QByteArray() << QStringList{"Office", "OFFICE"}
+                                         << QStringList{QStringLiteral("Los favoritos «"), QStringLiteral("«Office»"),
+                                                        QStringLiteral("«OFFICE»"),
+                                                        QStringLiteral("mayúsculas y minúsculas")};
+        QTest::newRow("es, unread section") << "es" << faultySecond << QStringList{"second"}
+                                            << QStringList{QStringLiteral("El favorito «second»"), QString()};
+    }
+    void refusalsInTheActiveLanguage()
+    {
+        QFETCH(QString, code);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, parts);
+        // An empty part stands for the file's name.
+        for (QString& part : parts)
+            if (part.isEmpty())
+                part = QDir::toNativeSeparators(FFile);
+        TRouzelFavouriteList list;
+        if (!file.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, Load(list, file));
+        AddNamed(list, added);
+        SetCatalogDirectory(QStringLiteral(ROUZEL_BUILD_LOCALE));
+        UseLanguage(code);
+        QString message;
+        try {
+            list.SaveToFile(FFile);
+        } catch (const EFavouritesFileException& e) {
+            message = e.Message();
+        }
+        UseLanguage(QStringLiteral("en"));
+        SetCatalogDirectory(QString());
+        QVERIFY2(!message.isEmpty(), "no exception");
+        for (const QString& part : parts)
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(!message.contains(u'%'), qPrintable(message));
     }
 
     void flags_data()

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -48,6 +49,47 @@ public:
         return TCatalogTranslator::translate(aContext, aSourceText, aDisambiguation, aN);
     }
 };
+
+// The captions of a window that its fixed geometry cuts off, named by the
+// window and the object name of the label, check box or button, or the text
+// of the header section.
+QStringList ClippedCaptions(QWidget* aWindow)
+{
+    aWindow->ensurePolished();
+    QStringList clipped;
+    const auto clip = [&](const QString& aWhat) { clipped.append(aWindow->objectName() + u'/' + aWhat); };
+    for (QWidget* widget : aWindow->findChildren<QWidget*>()) {
+        if (widget->window() != aWindow)
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->sizeHint().width() > label->width())
+                clip(label->objectName());
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            if (box->sizeHint().width() > box->width())
+                clip(box->objectName());
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            if (metrics.horizontalAdvance(button->text()) > room.width())
+                clip(button->objectName());
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            for (int i = 0; i < header->count(); ++i) {
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+                option.section = i;
+                option.text = header->model()->headerData(i, header->orientation()).toString();
+                const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+                if (metrics.horizontalAdvance(option.text) > room.width())
+                    clip(option.text);
+            }
+        }
+    }
+    return clipped;
+}
 
 QStringList RowNames(QTreeWidget* aView)
 {
@@ -166,6 +208,28 @@ private slots:
         QCOMPARE(list->header()->sectionSize(2), 80);
         QCOMPARE(list->header()->sectionSize(3), 100);
         QCOMPARE(list->header()->sectionSize(4), 60);
+    }
+
+    // German and Spanish captions are longer than English ones; the windows'
+    // fixed widths must still show them whole.
+    void captionsFitInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "English1";
+        QTest::newRow("de") << "German1";
+        QTest::newRow("es") << "Spanish1";
+    }
+    void captionsFitInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        Start(ThreeFavourites);
+        Trigger(language.toLatin1().constData());
+        // The dialogs made in that language, as at the next start.
+        TFavForm favForm;
+        TFormSettings formSettings;
+        const QStringList clipped =
+            ClippedCaptions(FMain.get()) + ClippedCaptions(&favForm) + ClippedCaptions(&formSettings);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
     }
 
     void rowsAndTheirTexts()
@@ -668,11 +732,15 @@ private slots:
                      QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("11:22:33:44:55:66")))});
     }
 
+    // A silent start whose favourites file is faulty in its third section,
+    // with a display: the window comes up over that session as the entry
+    // brings it up, shows the check's message and stays open.
     void comesUpOverAFailedSilentStart()
     {
         TProgramDir dir;
         dir.PointAt(FReceiver);
-        dir.Write("Favourites.ini", "[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=bad\n");
+        dir.Write("Favourites.ini", "[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=00:00:00:00:00:02\n"
+                                    "[C]\nMAC=00:00:00:00:00:0G\nSendOnStart=1\n[D]\nMAC=00:00:00:00:00:04\n");
         class TQuietView final : public IWakeView
         {
         public:
@@ -681,10 +749,21 @@ private slots:
             void ShowStatusText(const QString&) override {}
         } view;
         TWakeSession session(view, dir.Path());
-        QVERIFY_THROWS_EXCEPTION(Exception, session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")})));
+        QString message;
+        try {
+            session.Startup(TStartPara(QStringList{QStringLiteral("rouzel"), QStringLiteral("-silent")}));
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        Boxes().Clear();
         FMain = std::make_unique<TMainform>(session);
+        ShowDefaultError(message);
+        QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("MAC address contains wrong characters!")});
+        QVERIFY(!FMain->CloseDirect());
         QVERIFY(ShowActive(FMain.get()));
-        QCOMPARE(RowNames(List()), QStringList{QStringLiteral("A")});
+        QTest::qWait(20);
+        QVERIFY(FMain->isVisible());
+        QCOMPARE(RowNames(List()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QVERIFY(FReceiver.Receive(100).isEmpty());
         // The window now shows what the session reports.
         TypeMac(QStringLiteral("0a0b0c0d0e0f"));
