@@ -1,6 +1,7 @@
 #include "core/WakeSession.h"
 #include "core/uMyRouzel.h"
 
+#include "RecordingView.h"
 #include "UdpReceiver.h"
 
 #include <QFile>
@@ -8,14 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class TNullView final : public IWakeView
-{
-public:
-    void ShowMacText(const QString&) override {}
-    void ShowOutputText(const QString&) override {}
-    void ShowStatusText(const QString&) override {}
-};
 
 void BM_PacketWithHexText(benchmark::State& state)
 {

@@ -1,18 +1,8 @@
 #include "core/WakeSession.h"
 
+#include "RecordingView.h"
+
 #include <QtTest>
-
-namespace {
-
-class TNullView final : public IWakeView
-{
-public:
-    void ShowMacText(const QString&) override {}
-    void ShowOutputText(const QString&) override {}
-    void ShowStatusText(const QString&) override {}
-};
-
-} // namespace
 
 // Two favourites whose names differ only in ASCII case would share one
 // section of the favourites file, so the session refuses the second name.

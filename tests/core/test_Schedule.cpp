@@ -1,20 +1,11 @@
 #include "core/WakeSession.h"
 
+#include "RecordingView.h"
 #include "UdpReceiver.h"
 
 #include <QtTest>
 
 namespace {
-
-class TRecordingView final : public IWakeView
-{
-public:
-    QStringList Sent;  // MAC texts in the order the session showed them
-    QStringList Statuses;
-    void ShowMacText(const QString& aText) override { Sent.append(aText); }
-    void ShowOutputText(const QString&) override {}
-    void ShowStatusText(const QString& aText) override { Statuses.append(aText); }
-};
 
 QDateTime At(int h, int m, int s = 0, int day = 15)
 {
@@ -120,11 +111,11 @@ private slots:
         QStringList sends;
         for (int s = 0; s <= seconds; s += 2) {
             FNow = start.addSecs(s);
-            const qsizetype before = view.Sent.size();
+            const qsizetype before = view.MacHistory.size();
             session->ScheduleTick();
-            for (qsizetype i = before; i < view.Sent.size(); ++i)
+            for (qsizetype i = before; i < view.MacHistory.size(); ++i)
                 sends.append(session->LastTimeCheck().time().toString(QStringLiteral("HH:mm")) + u' ' +
-                             view.Sent[i].right(1));
+                             view.MacHistory[i].right(1));
         }
         QCOMPARE(sends, expected);
         QCOMPARE(FReceiver.Receive().size(), expected.size());
@@ -136,11 +127,11 @@ private slots:
         auto session = MakeSession(view, {"10:30:00"});
         FNow = At(10, 30, 1);
         session->ScheduleTick();
-        QCOMPARE(view.Sent.size(), 1);
+        QCOMPARE(view.MacHistory.size(), 1);
         // The favourite is moved into the minute already checked: not sent again that minute.
         FNow = At(10, 30, 59);
         session->ScheduleTick();
-        QCOMPARE(view.Sent.size(), 1);
+        QCOMPARE(view.MacHistory.size(), 1);
         QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC));
     }
 
@@ -152,13 +143,13 @@ private slots:
         session->ScheduleTick();
         FNow = At(11, 30, 1);  // forward an hour: the skipped 10:30 gets no check
         session->ScheduleTick();
-        QCOMPARE(view.Sent, QStringList{});
+        QCOMPARE(view.MacHistory, QStringList{});
         FNow = At(10, 30, 3);  // back an hour: the repeated hour is checked again
         session->ScheduleTick();
-        QCOMPARE(view.Sent, QStringList{"00:00:00:00:00:01"});
+        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
         FNow = At(10, 30, 40);  // back by less than a minute: wait for 60 s after the check minute
         session->ScheduleTick();
-        QCOMPARE(view.Sent.size(), 1);
+        QCOMPARE(view.MacHistory.size(), 1);
     }
 
     void statusTextBeforeSend()
@@ -185,11 +176,11 @@ private slots:
         session.SetClock([this] { return FNow; });
         FNow = At(10, 30, 1);
         QVERIFY_THROWS_EXCEPTION(Exception, session.ScheduleTick());
-        QCOMPARE(view.Sent, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
+        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
         QVERIFY(view.Statuses.last().startsWith(QStringLiteral("MinutesBetween: 0Send: ")));
         FNow = At(10, 30, 3);  // that minute gets no second check
         session.ScheduleTick();
-        QCOMPARE(view.Sent.size(), 2);
+        QCOMPARE(view.MacHistory.size(), 2);
     }
 };
 

@@ -1,29 +1,12 @@
 #include "core/WakeSession.h"
 #include "core/uMyRouzel.h"
 
+#include "RecordingView.h"
 #include "UdpReceiver.h"
 
 #include <QtTest>
 
 namespace {
-
-class TRecordingView final : public IWakeView
-{
-public:
-    QString Mac, Output, Status;
-    QStringList MacHistory;
-    int Retranslations = 0;
-    int Refills = 0;
-    void ShowMacText(const QString& aText) override
-    {
-        Mac = aText;
-        MacHistory.append(aText);
-    }
-    void ShowOutputText(const QString& aText) override { Output = aText; }
-    void ShowStatusText(const QString& aText) override { Status = aText; }
-    void LanguageApplied() override { ++Retranslations; }
-    void FavouritesChanged() override { ++Refills; }
-};
 
 QByteArray MacBytes(const QString& aMac)
 {

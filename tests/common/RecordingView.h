@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/WakeSession.h"
+
+#include <QStringList>
+
+// Views for driving a session without a window.
+class TNullView final : public IWakeView
+{
+public:
+    void ShowMacText(const QString&) override {}
+    void ShowOutputText(const QString&) override {}
+    void ShowStatusText(const QString&) override {}
+};
+
+// Keeps what the session showed: the last text of each part and their history.
+class TRecordingView final : public IWakeView
+{
+public:
+    QString Mac, Output, Status;
+    QStringList MacHistory;  // MAC texts in the order the session showed them
+    QStringList Statuses;
+    int Retranslations = 0;
+    int Refills = 0;
+
+    void ShowMacText(const QString& aText) override
+    {
+        Mac = aText;
+        MacHistory.append(aText);
+    }
+    void ShowOutputText(const QString& aText) override { Output = aText; }
+    void ShowStatusText(const QString& aText) override
+    {
+        Status = aText;
+        Statuses.append(aText);
+    }
+    void LanguageApplied() override { ++Retranslations; }
+    void FavouritesChanged() override { ++Refills; }
+};
