@@ -19,6 +19,11 @@ int main(int argc, char** argv)
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     int on = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Room for a thousand datagrams in a burst even when this process is slow
+    // to be scheduled; the forced size needs root, which the suite has.
+    int buffer = 8 << 20;
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<unsigned short>(std::atoi(argv[2])));
@@ -42,7 +47,7 @@ int main(int argc, char** argv)
         for (ssize_t i = 0; i < n; ++i)
             std::printf("%02X", buffer[i]);
         std::printf("\n");
-        std::fflush(stdout);
+        std::fflush(stdout);  // watchers read the file while it runs
         ++received;
     }
     ::close(s);
