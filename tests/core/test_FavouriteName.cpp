@@ -1,6 +1,7 @@
 #include "core/WakeSession.h"
 
 #include "RecordingView.h"
+#include "TestFiles.h"
 
 #include <QtTest>
 
@@ -35,10 +36,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, editing);
         QFETCH(bool, taken);
-        QFile f(FDir.filePath(QStringLiteral("Favourites.ini")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
-        f.close();
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
@@ -60,10 +58,7 @@ private slots:
     // After a load stopped at a faulty section, its name and the later ones stay taken.
     void unreadSectionNamesAreTaken()
     {
-        QFile f(FDir.filePath(QStringLiteral("Favourites.ini")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
-        f.close();
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
         QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{"rouzel"})));

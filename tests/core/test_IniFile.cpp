@@ -1,23 +1,10 @@
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
+#include "TestFiles.h"
 #include "WriteLimit.h"
 
 #include <QtTest>
-
-namespace {
-void WriteFile(const QString& aPath, const QByteArray& aData)
-{
-    QFile f(aPath);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(aData);
-}
-QByteArray ReadFile(const QString& aPath)
-{
-    QFile f(aPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 class TestIniFile : public QObject
 {

@@ -1,6 +1,7 @@
 #include "core/WakeSession.h"
 
 #include "RecordingView.h"
+#include "TestFiles.h"
 #include "UdpReceiver.h"
 
 #include <QtTest>
@@ -26,9 +27,7 @@ class TestSchedule : public QObject
 
     void WriteFile(const char* aName, const QByteArray& aData)
     {
-        QFile f(FDir.filePath(QString::fromLatin1(aName)));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(aData);
+        ::WriteFile(FDir.filePath(QString::fromLatin1(aName)), aData);
     }
 
     // A session whose favourites are scheduled at the given times (HH:mm:ss).

@@ -2,6 +2,7 @@
 #include "core/uMyRouzel.h"
 
 #include "RecordingView.h"
+#include "TestFiles.h"
 #include "UdpReceiver.h"
 
 #include <QtTest>
@@ -24,9 +25,7 @@ class TestWakeSession : public QObject
 
     void WriteFile(const char* aName, const QByteArray& aData)
     {
-        QFile f(FDir.filePath(QString::fromLatin1(aName)));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(aData);
+        ::WriteFile(FDir.filePath(QString::fromLatin1(aName)), aData);
     }
     void PointAtReceiver(const QByteArray& aExtra = QByteArray())
     {

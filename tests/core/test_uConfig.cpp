@@ -1,5 +1,6 @@
 #include "core/uConfig.h"
 
+#include "TestFiles.h"
 #include "WriteLimit.h"
 
 #include <QtTest>
@@ -11,17 +12,8 @@ class TestConfig : public QObject
     QTemporaryDir FDir;
     QString FFile;
 
-    void WriteSettings(const QByteArray& aData)
-    {
-        QFile f(FFile);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(aData);
-    }
-    QByteArray ReadSettings()
-    {
-        QFile f(FFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void WriteSettings(const QByteArray& aData) { WriteFile(FFile, aData); }
+    QByteArray ReadSettings() { return ReadFile(FFile); }
 
 private slots:
     void init()

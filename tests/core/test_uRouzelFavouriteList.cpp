@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TimeText.h"
 
+#include "TestFiles.h"
 #include "WriteLimit.h"
 
 #include <QtTest>
@@ -12,19 +13,6 @@
 namespace {
 
 const QString Mac1 = QStringLiteral("00:1A:2B:3C:4D:5E");
-
-void WriteFile(const QString& aPath, const QByteArray& aData)
-{
-    QFile f(aPath);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(aData);
-}
-
-QByteArray ReadFile(const QString& aPath)
-{
-    QFile f(aPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The names of the headers as they stand in the file, quoting undone.
 QStringList HeaderNames(const QString& aPath)

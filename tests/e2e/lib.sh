@@ -31,6 +31,19 @@ start_receiver() {
     echo "receiver did not start"; return 1
 }
 
+# run_with_receiver NAME COUNT ARGS...: runs "$dir/rouzel" ARGS while a receiver
+# on 127.0.0.1:$port waits for COUNT datagrams; leaves $rc, $WORK/NAME.packets
+# (one hex line per datagram), $WORK/NAME.stdout and $WORK/NAME.stderr.
+run_with_receiver() {
+    local name=$1 count=$2; shift 2
+    start_receiver 127.0.0.1 "$port" "$count" "$WORK/$name.out"
+    set +e
+    "$dir/rouzel" "$@" >"$WORK/$name.stdout" 2>"$WORK/$name.stderr"; rc=$?
+    set -e
+    wait "$RECEIVER_PID" || true
+    grep -v ready "$WORK/$name.out" >"$WORK/$name.packets" || true
+}
+
 packet_hex() {  # the expected datagram for a MAC text with colons
     local m=${1//:/}; m=${m^^}
     printf 'FFFFFFFFFFFF'; for _ in $(seq 16); do printf '%s' "$m"; done; echo

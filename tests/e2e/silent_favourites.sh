@@ -7,17 +7,8 @@ dir=$(make_program_dir fav)
 port=47019
 printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 
-# run_silent NAME COUNT ARGS...: runs rouzel -silent ARGS with a receiver
-# waiting for COUNT datagrams; leaves $rc, $WORK/NAME.out and $WORK/NAME.stderr.
-run_silent() {
-    local name=$1 count=$2; shift 2
-    start_receiver 127.0.0.1 "$port" "$count" "$WORK/$name.out"
-    set +e
-    "$dir/rouzel" -silent "$@" >"$WORK/$name.stdout" 2>"$WORK/$name.stderr"; rc=$?
-    set -e
-    wait "$RECEIVER_PID" || true
-    grep -v ready "$WORK/$name.out" >"$WORK/$name.packets" || true
-}
+# run_silent NAME COUNT ARGS...: rouzel -silent ARGS, see run_with_receiver.
+run_silent() { run_with_receiver "$1" "$2" -silent "${@:3}"; }
 
 # 1,000 favourites, written in reverse name order; -fav * wakes them all in name order.
 for i in $(seq 999 -1 0); do

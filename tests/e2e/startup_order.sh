@@ -5,7 +5,8 @@ source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 dir=$(make_program_dir order)
-printf '[settings]\nhost=127.0.0.1\nport=47011\n' >"$dir/settings.ini"
+port=47011
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 cat >"$dir/Favourites.ini" <<'INI'
 [zulu]
 MAC=00:00:00:00:00:03
@@ -18,29 +19,24 @@ MAC=00:00:00:00:00:02
 SendOnStart=0
 INI
 
-received() { grep -v ready "$1" | cut -c13-24 | tr '\n' ' '; }
+# The six address bytes of each datagram, in order of arrival.
+received() { cut -c13-24 "$WORK/$1.packets" | tr '\n' ' '; }
 
-start_receiver 127.0.0.1 47011 10 "$WORK/all.out"
-"$dir/rouzel" -silent -mac 0a:0b:0c:0d:0e:0f -fav '*' 2>"$WORK/all.err" && rc=0 || rc=$?
-wait "$RECEIVER_PID" || true
+run_with_receiver all 10 -silent -mac 0a:0b:0c:0d:0e:0f -fav '*'
 check "-mac with -fav: exit 1" test "$rc" -eq 1
 check "-mac with -fav: the builder's message" \
-    test "$(cat "$WORK/all.err")" = "MAC address string must be 17 characters long."
-check "-mac with -fav: only the start-up sends went out" test "$(received "$WORK/all.out")" = "000000000001 000000000003 "
+    test "$(cat "$WORK/all.stderr")" = "MAC address string must be 17 characters long."
+check "-mac with -fav: only the start-up sends went out" test "$(received all)" = "000000000001 000000000003 "
 
-# -fav before -mac on the command line: the value follows the last switch.
-start_receiver 127.0.0.1 47011 10 "$WORK/fav.out"
-"$dir/rouzel" -fav '*' -silent 2>"$WORK/fav.err" && rc=0 || rc=$?
-wait "$RECEIVER_PID" || true
+# -silent after the value: switches count wherever they stand.
+run_with_receiver fav 10 -fav '*' -silent
 check "-fav *: exit 0" test "$rc" -eq 0
 check "-fav *: start-up sends, then every favourite in name order (sent twice when marked)" \
-    test "$(received "$WORK/fav.out")" = "000000000001 000000000003 000000000001 000000000002 000000000003 "
+    test "$(received fav)" = "000000000001 000000000003 000000000001 000000000002 000000000003 "
 
-start_receiver 127.0.0.1 47011 10 "$WORK/mac.out"
-"$dir/rouzel" -MAC 0a:0b:0c:0d:0e:0f -SILENT 2>"$WORK/mac.err" && rc=0 || rc=$?
-wait "$RECEIVER_PID" || true
+run_with_receiver mac 10 -MAC 0a:0b:0c:0d:0e:0f -SILENT
 check "-mac: exit 0" test "$rc" -eq 0
 check "-mac: start-up sends first, then the address" \
-    test "$(received "$WORK/mac.out")" = "000000000001 000000000003 0A0B0C0D0E0F "
+    test "$(received mac)" = "000000000001 000000000003 0A0B0C0D0E0F "
 check "nothing written at the end" test ! -e "$dir/Favourites.ini.bak"
 finish
