@@ -1,53 +1,120 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "core/WakeSession.h"
+#include "core/uConfig.h"
+#include "gui/RouzelGui.h"
+#include "platform/Catalog.h"
 #include "platform/Exception.h"
 
-#include <QByteArray>
+#include <QDir>
 #include <QLibrary>
+#include <QStringList>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-class TConsoleView final : public IWakeView
+// Every line on standard error names the program, as Linux programs do.
+void WriteMessage(const QString& aText)
 {
-public:
-    void ShowMacText(const QString&) override {}
-    void ShowOutputText(const QString&) override {}
-    void ShowStatusText(const QString&) override {}
-};
-
-void WriteLine(const QString& aText)
-{
-    std::fputs(aText.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
+    for (const QString& line : aText.split(u'\n'))
+        std::fprintf(stderr, "rouzel: %s\n", line.toLocal8Bit().constData());
 }
 
-// Errors that end the start-up follow the error box's "." rule.
-void WriteError(const QString& aMessage)
+void WriteOutput(const QString& aText)
 {
-    WriteLine(MessageWithFullStop(aMessage));
+    std::fputs(aText.toLocal8Bit().constData(), stdout);
 }
 
-bool HasDisplay()
+// Transport texts end in a line break of their own.
+void WriteSendErrors(const TWakeSession& aSession)
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (const QString& error : aSession.SendErrors())
+        WriteMessage(error.trimmed());
 }
 
-using TRunWindowed = int (*)(int*, char**, TWakeSession*, const QString*);
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
 
-int RunWindowed(int& argc, char** argv, TWakeSession* aSession, const QString* aStartupError)
+QString SilentHint()
+{
+    return gettext(QStringLiteral("Without a display, -silent wakes machines: rouzel -silent -mac 00:11:22:33:44:55"));
+}
+
+// The stored language, as a start would choose it, for the texts of --help.
+void UseStoredLanguage()
+{
+    try {
+        const TConfig config(ConfigDirectory() + QStringLiteral("settings.ini"));
+        UseLanguage(config.Language());
+    } catch (const Exception&) {
+        UseLanguage(QString());
+    }
+}
+
+QString UsageText()
+{
+    const QString usage =
+        gettext(QStringLiteral("Usage: rouzel [-silent] [-mac MAC] [-fav NAME]\n"
+                               "Wakes computers on the network with Wake-on-LAN.\n"
+                               "\n"
+                               "  -mac MAC     wake the machine with this MAC address, e.g. 00:11:22:33:44:55\n"
+                               "  -fav NAME    wake the favourite of this name; -fav \"*\" wakes every favourite\n"
+                               "  -silent      send without a window, then exit; works without a display\n"
+                               "  -h, --help   show this text and exit\n"
+                               "  --version    show the name and version and exit\n"
+                               "\n"
+                               "A start first wakes the favourites marked to be woken at start, then -mac,\n"
+                               "then the favourites -fav names.\n"
+                               "\n"
+                               "Exit status: 0 on success; 1 when -silent could not send every packet (the\n"
+                               "reasons are written to standard error), or when no window can be opened.\n"
+                               "\n"
+                               "Settings and favourites (settings.ini, Favourites.ini) are in %s\n"
+                               "They stay beside the program when its folder holds a file named .portable\n"
+                               "or one of the two files.\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory()));
+}
+
+// -h, --help and --version answer and end the program before anything is
+// read for a start: no window module, no send. -1 when none was given.
+int AnswerInformationSwitches(const QStringList& aArguments)
+{
+    for (qsizetype i = 1; i < aArguments.size(); ++i) {
+        const QString& argument = aArguments[i];
+        if (argument == u"--version") {
+            WriteOutput(QString::fromUtf8(ROUZEL_NAME_VERSION) + u'\n');
+            return 0;
+        }
+        if (argument == u"-h" || argument == u"--help") {
+            UseStoredLanguage();
+            WriteOutput(UsageText());
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
 {
     QLibrary gui(ProgramDirectory() + QStringLiteral("rouzel_gui"));
     auto run = reinterpret_cast<TRunWindowed>(gui.resolve("RouzelRunWindowed"));
     if (!run) {
-        WriteError(QStringLiteral("The window module could not be loaded: %1").arg(gui.errorString()));
-        std::fputs("Wake a machine from the command line: rouzel -silent -mac 00:11:22:33:44:55\n", stderr);
+        // The start-up's own failure must not be lost behind this one.
+        if (aFailure) {
+            WriteSendErrors(*aFailure->Session);
+            WriteMessage(MessageWithFullStop(aFailure->Error));
+        }
+        WriteMessage(
+            MessageWithFullStop(QStringLiteral("The window module could not be loaded: %1").arg(gui.errorString())));
+        WriteMessage(SilentHint());
         return 1;
     }
-    return run(&argc, argv, aSession, aStartupError);
+    return run(&argc, argv, aFailure);
 }
 
 } // namespace
@@ -55,24 +122,35 @@ int RunWindowed(int& argc, char** argv, TWakeSession* aSession, const QString* a
 int main(int argc, char** argv)
 {
     TStartPara::SetCommandLine(argc, argv);
-    const TStartPara params;
-    if (!params.Silent())
-        return RunWindowed(argc, argv, nullptr, nullptr);
+    SetCatalogWarningHandler(&WriteMessage);
+    const QStringList arguments = Arguments(argc, argv);
+    if (const int code = AnswerInformationSwitches(arguments); code >= 0)
+        return code;
 
-    TConsoleView view;
-    TWakeSession session(view);
+    const TStartPara params;
+    if (!params.Silent()) {
+        // Decided before the window module loads: Qt would abort without a message.
+        if (const QString reason = WindowUnavailableReason(arguments); !reason.isEmpty()) {
+            WriteMessage(reason);
+            WriteMessage(SilentHint());
+            return 1;
+        }
+        return RunWindowed(argc, argv, nullptr);
+    }
+
+    TLastTexts texts;
+    TWakeSession session(texts, ConfigDirectory());
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (HasDisplay()) {
-            const QString message = e.Message();
-            return RunWindowed(argc, argv, &session, &message);
+        if (WindowUnavailableReason(arguments).isEmpty()) {
+            const TSilentStartFailure failure{&session, &texts, e.Message()};
+            return RunWindowed(argc, argv, &failure);
         }
-        WriteError(e.Message());
+        WriteSendErrors(session);
+        WriteMessage(MessageWithFullStop(e.Message()));
         return 1;
     }
-    // Transport texts end in a line break of their own.
-    for (const QString& error : session.SendErrors())
-        WriteLine(error.trimmed());
+    WriteSendErrors(session);
     return session.SendErrors().isEmpty() ? 0 : 1;
 }

@@ -32,7 +32,8 @@ bool TWakeSession::WakeUp(const QString& aMacAddress)
         FClient.SetBroadcastEnabled(true);
         FClient.SetActive(true);
         FClient.Broadcast(rouzel->GetPacket(), port, host);
-        FView->ShowStatusText(ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        FView->ShowStatusText(
+            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
         return true;
     } catch (const Exception& e) {
         FSendErrors.append(e.Message());
@@ -150,6 +151,8 @@ void TWakeSession::SendOnSchedule(const QDateTime& aTime)
         FView->ShowStatusText(QStringLiteral("MinutesBetween: ") + QString::number(minutes) + QStringLiteral("Send: ") +
                               FormatLongTime(aTime.time()));
         FView->ShowMacText(item.MAC());
-        WakeUp(item.MAC());
+        // The next status text hides a failed send; the log keeps it.
+        if (!WakeUp(item.MAC()))
+            qCWarning(RouzelLog).noquote() << item.Name() + QStringLiteral(": ") + FSendErrors.back().trimmed();
     }
 }

@@ -30,7 +30,7 @@ public:
 class TWakeSession
 {
 public:
-    explicit TWakeSession(IWakeView& aView, QString aProgramDirectory = ProgramDirectory());
+    explicit TWakeSession(IWakeView& aView, QString aProgramDirectory = ConfigDirectory());
     virtual ~TWakeSession();
 
     void SetView(IWakeView& aView) { FView = &aView; }

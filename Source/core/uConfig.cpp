@@ -6,7 +6,7 @@ namespace {
 const QString Section = QStringLiteral("settings");
 }
 
-TConfig::TConfig() : TConfig(ProgramDirectory() + QStringLiteral("settings.ini")) {}
+TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
 
 TConfig::TConfig(const QString& aFileName) : FIni(std::make_unique<TIniFile>(aFileName))
 {

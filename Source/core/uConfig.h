@@ -10,7 +10,7 @@
 class TConfig
 {
 public:
-    // settings.ini in the program directory.
+    // settings.ini in the folder ConfigDirectory() names.
     TConfig();
     explicit TConfig(const QString& aFileName);
     virtual ~TConfig();

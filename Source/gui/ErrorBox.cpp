@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,7 +65,11 @@ void ShowDefaultError(const QString& aMessage)
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    MessageBoxes().ShowError(parent, MessageWithFullStop(aMessage));
+    const QString text = MessageWithFullStop(aMessage);
+    // The box leaves no trace once it is closed (a refused save, a failed
+    // scheduled wake); the log keeps one.
+    qCWarning(RouzelLog).noquote() << text;
+    MessageBoxes().ShowError(parent, text);
 }
 
 void HandleCurrentException()

@@ -1,4 +1,6 @@
 // The windowed program, loaded by the entry only when a window is needed.
+#include "RouzelGui.h"
+
 #include "ErrorBox.h"
 #include "RouzelApplication.h"
 #include "platform/Catalog.h"
@@ -23,33 +25,57 @@ QIcon ProgramIcon()
 
 } // namespace
 
-// aSession == nullptr: the normal start. Otherwise a silent start raised
-// aStartupError in its start-up: the window comes up over that session, shows
-// the error and stays open; nothing is sent again.
-extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, TWakeSession* aSession,
-                                               const QString* aStartupError)
+TMainform* CreateMainformOverSilentStart(const TSilentStartFailure& aFailure)
 {
+    auto* mainform = new TMainform(*aFailure.Session);
+    if (aFailure.Texts)
+        aFailure.Texts->ShowTo(*mainform);
+    return mainform;
+}
+
+bool UserStyleRequested(const QStringList& aArguments)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"))
+        return true;
+    // Qt reads "--style" as "-style", and the name may follow "=".
+    for (qsizetype i = 1; i < aArguments.size(); ++i) {
+        const QString& argument = aArguments[i];
+        if ((argument == u"-style" || argument == u"--style") && i + 1 < aArguments.size())
+            return true;
+        if (argument.startsWith(u"-style=") || argument.startsWith(u"--style="))
+            return true;
+    }
+    return false;
+}
+
+extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure)
+{
+    // Read before QApplication takes its own options out of argv.
+    QStringList arguments;
+    for (int i = 0; i < *argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool userStyle = UserStyleRequested(arguments);
+
     TRouzelApplication application(*argc, argv);
     TRouzelApplication::setApplicationName(ApplicationTitle);
     TRouzelApplication::setWindowIcon(ProgramIcon());
-    if (!ApplyAquaGraphite(application))
+    if (!userStyle && !ApplyAquaGraphite(application))
         MessageBoxes().ShowWarning(nullptr, QStringLiteral("The style \"Aqua Graphite\" was not found."));
 
     // A refused catalog is reported in a box, as every message of the windows.
     SetCatalogWarningHandler(
         [](const QString& aText) { MessageBoxes().ShowWarning(QApplication::activeWindow(), aText); });
     // The silent start has already chosen the stored language.
-    if (!aSession)
+    if (!aFailure)
         UseLanguage(QString());
     InstallCatalogTranslator(new TCatalogTranslator(&application));
 
     std::unique_ptr<TMainform> mainform;
-    if (aSession) {
-        mainform = std::make_unique<TMainform>(*aSession);
-        if (aStartupError)
-            ShowDefaultError(*aStartupError);
+    if (aFailure) {
+        mainform.reset(CreateMainformOverSilentStart(*aFailure));
+        ShowDefaultError(aFailure->Error);
     } else {
-        mainform = std::make_unique<TMainform>(ProgramDirectory());
+        mainform = std::make_unique<TMainform>(ConfigDirectory());
     }
     auto* favForm = new TFavForm(mainform.get());
     auto* formSettings = new TFormSettings(mainform.get());

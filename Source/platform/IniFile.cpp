@@ -480,6 +480,8 @@ bool KeepBackup(const QString& aFileName, const QString& aBackupFileName)
 TIniWriter::TIniWriter(QString aFileName)
     : FFileName(std::move(aFileName)), FFile(std::make_unique<QSaveFile>(FFileName))
 {
+    // The per-user folder is made by the first save, not before.
+    ForceDirectories(QFileInfo(FFileName).absolutePath());
     FFailed = !FFile->open(QIODevice::WriteOnly);
     FPiece.reserve(PieceSize + 1024);
 }

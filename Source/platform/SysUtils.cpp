@@ -1,11 +1,28 @@
 #include "SysUtils.h"
 
-#include <QFileInfo>
+#include "Catalog.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
+
+Q_LOGGING_CATEGORY(RouzelLog, "rouzel", QtWarningMsg)
 
 int HexDigitValue(QChar c)
 {
@@ -142,4 +159,160 @@ QString ProgramDirectory()
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir;
+}
+
+namespace {
+
+bool ExistsOrLinks(const QString& aPath)
+{
+    const QFileInfo info(aPath);
+    return info.exists() || info.isSymLink();
+}
+
+QString HomeDirectory()
+{
+    QString home = qEnvironmentVariable("HOME");
+#ifndef Q_OS_WIN
+    // cron and some service managers start programs without HOME.
+    if (home.isEmpty())
+        if (const passwd* entry = ::getpwuid(::getuid()))
+            home = QString::fromLocal8Bit(entry->pw_dir);
+#endif
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+} // namespace
+
+QString ConfigDirectory()
+{
+    const QString program = ProgramDirectory();
+    for (const QString& name :
+         {QStringLiteral(".portable"), QStringLiteral("settings.ini"), QStringLiteral("Favourites.ini")})
+        if (ExistsOrLinks(program + name))
+            return program;
+#ifdef Q_OS_WIN
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#else
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The XDG rules call a relative path invalid: it is ignored.
+    if (!QDir::isAbsolutePath(base))
+        base = HomeDirectory() + QStringLiteral("/.config");
+#endif
+    return QDir::cleanPath(base) + QStringLiteral("/rouzel/");
+}
+
+bool ForceDirectories(const QString& aDirectory)
+{
+    const QString path = QDir::cleanPath(QDir(aDirectory).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || !ForceDirectories(parent))
+        return false;
+    return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || QFileInfo(path).isDir();
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+// An X server that is up accepts at once; a second covers a slow network.
+constexpr int DisplayTimeoutMs = 1000;
+
+bool ConnectsWithin(int aFamily, const sockaddr* aAddress, socklen_t aLength)
+{
+    const int fd = ::socket(aFamily, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    bool connected = ::connect(fd, aAddress, aLength) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd poller{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = ::poll(&poller, 1, DisplayTimeoutMs) == 1 &&
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    ::close(fd);
+    return connected;
+}
+
+bool UnixSocketAnswers(const QByteArray& aPath, bool aAbstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = aAbstract ? 1 : 0;
+    if (size_t(aPath.size()) + offset >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + offset, aPath.constData(), size_t(aPath.size()));
+    // An abstract name is the bytes given, without a terminating zero.
+    const auto length =
+        socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(aPath.size()) + (aAbstract ? 0 : 1));
+    return ConnectsWithin(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+bool TcpAnswers(const QByteArray& aHost, int aPort)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(aHost.constData(), QByteArray::number(aPort).constData(), &hints, &found) != 0)
+        return false;
+    bool answers = false;
+    for (const addrinfo* a = found; a && !answers; a = a->ai_next)
+        answers = ConnectsWithin(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+    return answers;
+}
+
+// DISPLAY is [protocol/][host]:number[.screen]; an empty host (or "unix")
+// means the local socket, which Linux also offers under an abstract name.
+bool XDisplayAnswers(const QString& aDisplay)
+{
+    const qsizetype colon = aDisplay.lastIndexOf(u':');
+    if (colon < 0)
+        return false;
+    QString host = aDisplay.left(colon);
+    QString protocol;
+    if (const qsizetype slash = host.indexOf(u'/'); slash > 0) {
+        protocol = host.left(slash);
+        host = host.mid(slash + 1);
+    } else if (slash == 0) {
+        return true; // a socket path of its own (XQuartz): not ours to judge
+    }
+    bool ok = false;
+    const int number = aDisplay.mid(colon + 1).section(u'.', 0, 0).toInt(&ok);
+    if (!ok || number < 0)
+        return false;
+    if (protocol == u"unix" || (protocol.isEmpty() && (host.isEmpty() || host == u"unix"))) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        return UnixSocketAnswers(path, true) || UnixSocketAnswers(path, false);
+    }
+    return TcpAnswers(host.toLocal8Bit(), 6000 + number);
+}
+
+} // namespace
+#endif
+
+QString WindowUnavailableReason(const QStringList& aArguments)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(aArguments);
+    return QString();
+#else
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (qsizetype i = 1; i + 1 < aArguments.size(); ++i)
+        if (aArguments[i] == u"-platform")
+            platform = aArguments[i + 1];
+    // Qt's other platforms (offscreen, vnc, eglfs, …) need no display server.
+    if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
+        return QString();
+    if (platform.startsWith(u"wayland") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        return QString();
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return gettext(QStringLiteral("No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set."));
+    if (!XDisplayAnswers(display))
+        return ReplaceFirst(gettext(QStringLiteral("No window can be opened: the X display %s does not answer.")),
+                            QStringLiteral("%s"), display);
+    return QString();
+#endif
 }

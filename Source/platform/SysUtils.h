@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <optional>
 
@@ -27,3 +28,23 @@ QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString
 // Directory of the running executable, with a trailing separator.
 QString ProgramDirectory();
 QString ProgramFilePath();
+
+// Where settings.ini and Favourites.ini live, with a trailing separator: the
+// program directory when it holds a ".portable" marker or one of the two
+// files already (so every existing folder keeps working), else
+// $XDG_CONFIG_HOME/rouzel/ (~/.config/rouzel/ when that is unset or relative).
+// Deciding creates nothing; the folder is made by the first save.
+QString ConfigDirectory();
+// Makes aDirectory and any missing parents, each readable by its owner alone
+// as the XDG rules ask; true when it exists afterwards.
+bool ForceDirectories(const QString& aDirectory);
+
+// Why no window can open, for a start that needs one; empty when one can (or
+// when we cannot tell). aArguments is the command line, for Qt's -platform.
+// An X display is asked with a connection to its socket, so the check needs
+// no X library.
+QString WindowUnavailableReason(const QStringList& aArguments);
+
+// Failures that leave no other trace (a refused save, a scheduled wake that
+// failed) are written as warnings in this category, named "rouzel".
+Q_DECLARE_LOGGING_CATEGORY(RouzelLog)

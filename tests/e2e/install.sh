@@ -23,5 +23,5 @@ check "installed program wakes: exit 0" test "$rc" -eq 0
 check "installed program wakes: packet" test "$(grep -v ready "$WORK/inst.out")" = "$(packet_hex 00:11:22:33:44:66)"
 printf '[settings]\nhost=127.0.0.1\nport=47013\nlanguage=de\nboundIp=192.0.2.1\n' >"$prefix/settings.ini"
 "$prefix/rouzel" -silent -mac 00:11:22:33:44:66 2>"$WORK/inst.err" && rc=0 || rc=$?
-check "installed program finds its catalogs" grep -q '^Socket konnte nicht gebunden werden' "$WORK/inst.err"
+check "installed program finds its catalogs" grep -q '^rouzel: Socket konnte nicht gebunden werden' "$WORK/inst.err"
 finish

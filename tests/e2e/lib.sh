@@ -9,11 +9,13 @@ trap 'jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
 failures=0
 passes=0
 
-# A fresh program directory: rouzel, its core library and the catalogs.
+# A fresh program directory: rouzel, its core library and the catalogs, with
+# the .portable marker that keeps settings.ini and Favourites.ini beside it.
 make_program_dir() {
     local dir="$WORK/$1"
     mkdir -p "$dir"
     cp "$BUILD/rouzel" "$BUILD"/librouzel_core.so* "$dir/"
+    touch "$dir/.portable"
     [ -d "$BUILD/locale" ] && cp -r "$BUILD/locale" "$dir/"
     echo "$dir"
 }

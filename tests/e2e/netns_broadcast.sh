@@ -48,5 +48,5 @@ set +e
 set -e
 check "foreign bound address: exit 1" test "$rc" -eq 1
 check "foreign bound address: bind message" test "$(cat "$WORK/foreign.stderr")" = \
-    "Could not bind socket. Address and port are already in use."
+    "rouzel: Could not bind socket. Address and port are already in use."
 finish

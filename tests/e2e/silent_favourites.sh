@@ -79,7 +79,7 @@ EOF
 run_silent builder 3 -fav '*'
 check "builder error exits 1" test "$rc" -eq 1
 check "builder error message with full stop" test "$(cat "$WORK/builder.stderr")" = \
-    "MAC address string must be 12 characters long after cleaning."
+    "rouzel: MAC address string must be 12 characters long after cleaning."
 check "the favourites before it were sent, none after" test "$(cat "$WORK/builder.packets")" = \
     "$(packet_hex 00:00:00:00:00:01)"
 
@@ -88,7 +88,7 @@ printf '[first]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[second]\nSendOnStart=1\n
 cp "$dir/Favourites.ini" "$WORK/faulty.before"
 run_silent faulty 1 -fav '*'
 check "faulty file exits 1" test "$rc" -eq 1
-check "faulty file message as it is" test "$(cat "$WORK/faulty.stderr")" = "MAC address must contain 17 characters!"
+check "faulty file message as it is" test "$(cat "$WORK/faulty.stderr")" = "rouzel: MAC address must contain 17 characters!"
 check "nothing sent" test ! -s "$WORK/faulty.packets"
 check "the faulty file is left as it was" cmp -s "$dir/Favourites.ini" "$WORK/faulty.before"
 finish

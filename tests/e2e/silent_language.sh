@@ -4,9 +4,9 @@
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-BIND_DE="Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."
-BIND_EN="Could not bind socket. Address and port are already in use."
-BIND_ES="No se pudo enlazar el socket. La dirección y el puerto ya están en uso."
+BIND_DE="rouzel: Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."
+BIND_EN="rouzel: Could not bind socket. Address and port are already in use."
+BIND_ES="rouzel: No se pudo enlazar el socket. La dirección y el puerto ya están en uso."
 
 dir=$(make_program_dir lang)
 
@@ -37,12 +37,12 @@ printf '[settings]\nlanguage=de\nhost=no-such-host.invalid\n' >"$dir/settings.in
 set +e
 "$dir/rouzel" -silent -mac 00:11:22:33:44:55 2>"$WORK/dns.stderr" >/dev/null
 set -e
-check "de: socket error form" grep -q '^Socket-Fehler # [0-9-]' "$WORK/dns.stderr"
+check "de: socket error form" grep -q '^rouzel: Socket-Fehler # [0-9-]' "$WORK/dns.stderr"
 printf '[settings]\nlanguage=en\nhost=no-such-host.invalid\n' >"$dir/settings.ini"
 set +e
 "$dir/rouzel" -silent -mac 00:11:22:33:44:55 2>"$WORK/dns.stderr" >/dev/null
 set -e
-check "en: socket error form" grep -q '^Socket Error # [0-9-]' "$WORK/dns.stderr"
+check "en: socket error form" grep -q '^rouzel: Socket Error # [0-9-]' "$WORK/dns.stderr"
 
 # A catalog that does not declare UTF-8 is refused with a warning of its own.
 mkdir -p "$dir/locale/xx/LC_MESSAGES"

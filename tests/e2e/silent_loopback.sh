@@ -20,7 +20,7 @@ set +e
 set -e
 check "malformed address exits 1" test "$rc" -eq 1
 check "malformed address message with full stop" \
-    test "$(cat "$WORK/bad.stderr")" = "MAC address string must be 12 characters long after cleaning."
+    test "$(cat "$WORK/bad.stderr")" = "rouzel: MAC address string must be 12 characters long after cleaning."
 
 printf '[settings]\nhost=127.0.0.1\nport=47009\nboundIp=192.0.2.1\n' >"$dir/settings.ini"
 set +e
@@ -29,14 +29,14 @@ set -e
 check "bind failure exits 1" test "$rc" -eq 1
 # No language stored: the default, English, from the en catalog.
 check "bind failure message" test "$(cat "$WORK/bind.stderr")" = \
-    "Could not bind socket. Address and port are already in use."
+    "rouzel: Could not bind socket. Address and port are already in use."
 
 printf '[settings]\nhost=no-such-host.invalid\n' >"$dir/settings.ini"
 set +e
 "$dir/rouzel" -silent -mac 00:11:22:33:44:55 >/dev/null 2>"$WORK/dns.stderr"; rc=$?
 set -e
 check "unresolvable host exits 1" test "$rc" -eq 1
-check "unresolvable host socket error form" grep -q '^Socket Error # ' "$WORK/dns.stderr"
+check "unresolvable host socket error form" grep -q '^rouzel: Socket Error # ' "$WORK/dns.stderr"
 
 # The silent path must never load the GUI libraries, not even through a dependency.
 printf '[settings]\nhost=127.0.0.1\nport=47009\n' >"$dir/settings.ini"

@@ -25,7 +25,7 @@ received() { cut -c13-24 "$WORK/$1.packets" | tr '\n' ' '; }
 run_with_receiver all 10 -silent -mac 0a:0b:0c:0d:0e:0f -fav '*'
 check "-mac with -fav: exit 1" test "$rc" -eq 1
 check "-mac with -fav: the builder's message" \
-    test "$(cat "$WORK/all.stderr")" = "MAC address string must be 17 characters long."
+    test "$(cat "$WORK/all.stderr")" = "rouzel: MAC address string must be 17 characters long."
 check "-mac with -fav: only the start-up sends went out" test "$(received all)" = "000000000001 000000000003 "
 
 # -silent after the value: switches count wherever they stand.

@@ -3,7 +3,6 @@
 # window library is loaded, the start-up sends go out, and a silent start
 # whose start-up fails comes up as a window without sending again.
 source "$(dirname "$0")/../e2e/lib.sh"
-not_grep() { ! grep -q "$@"; }
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -35,7 +34,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 
 # A faulty third section ends the silent start at the load, before any send:
-# the error goes to the box, not to standard error, and the program stays.
+# the error goes to the box (and, once, to the log), and the program stays.
 printf '[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n' >"$dir/Favourites.ini"
 printf '[C]\nMAC=00:00:00:00:00:0G\nSendOnStart=1\n[D]\nMAC=00:00:00:00:00:04\nSendOnStart=1\n' >>"$dir/Favourites.ini"
 start_receiver 127.0.0.1 47021 1 "$WORK/faulty.out"
@@ -44,8 +43,8 @@ pid=$!
 wait "$RECEIVER_PID" || true
 check "faulty file: nothing sent" test -z "$(grep -v ready "$WORK/faulty.out")"
 check "faulty file: no exit" kill -0 "$pid"
-check "faulty file: the message is not written to standard error" \
-    not_grep "MAC address" "$WORK/faulty.err"
+check "faulty file: the box's message is logged once" \
+    test "$(grep -cx 'rouzel: MAC address contains wrong characters!' "$WORK/faulty.err")" -eq 1
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 

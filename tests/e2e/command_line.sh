@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The program as a command-line tool: --help and --version, the "rouzel: "
+# form of every message, and a start that needs a window where none can open.
+source "$(dirname "$0")/lib.sh"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_CONFIG_HOME
+export LANG=C.UTF-8
+
+dir=$(make_program_dir cli)
+cp "$BUILD"/librouzel_gui.so* "$dir/" 2>/dev/null || true
+port=47031
+# A favourite woken at every start, so a start that sends anything is seen.
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+printf '[Office]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n' >"$dir/Favourites.ini"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+no_gui_library() { ! grep -qE 'libQt6(Gui|Widgets)|librouzel_gui' "$1"; }
+
+# An X display number with no server: no socket file, and the abstract name
+# lives in this test's own network namespace.
+xdisplay=4711
+while [ -e "/tmp/.X11-unix/X$xdisplay" ] || [ -e "/tmp/.X$xdisplay-lock" ]; do xdisplay=$((xdisplay + 1)); done
+
+for switch in --help -h --version; do
+    run_with_receiver "info$switch" 1 -mac 00:11:22:33:44:55 "$switch"
+    check "$switch: exit 0 without a display" test "$rc" -eq 0
+    check "$switch: nothing on standard error" test ! -s "$WORK/info$switch.stderr"
+    check "$switch: sends nothing" test ! -s "$WORK/info$switch.packets"
+done
+check "--version: name and version" test "$(cat "$WORK/info--version.stdout")" = "Rouzel $version"
+check "--help: the usage line" grep -q '^Usage: rouzel \[-silent\] \[-mac MAC\] \[-fav NAME\]$' "$WORK/info--help.stdout"
+for word in -silent -mac -fav 'Exit status'; do
+    check "--help explains $word" grep -q -e "$word" "$WORK/info--help.stdout"
+done
+check "--help names the folder in use" grep -qF "are in $dir/" "$WORK/info--help.stdout"
+check "-h is --help" cmp -s "$WORK/info--help.stdout" "$WORK/info-h.stdout"
+LD_DEBUG=files "$dir/rouzel" --help >/dev/null 2>"$WORK/help.libs"
+check "--help loads no window module" no_gui_library "$WORK/help.libs"
+DISPLAY=:$xdisplay "$dir/rouzel" --version >/dev/null 2>&1 && rc=0 || rc=$?
+check "--version with a display that does not answer: exit 0" test "$rc" -eq 0
+
+# The usage text in the stored language.
+for lang in de:Aufruf es:Uso en:Usage; do
+    printf '[settings]\nlanguage=%s\n' "${lang%%:*}" >"$dir/settings.ini"
+    check "--help in ${lang%%:*}" bash -c "'$dir/rouzel' --help | head -n 1 | grep -q '^${lang#*:}: rouzel'"
+done
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+
+# No display: a clear message instead of Qt's abort, and nothing sent.
+run_with_receiver nodisplay 1 -mac 00:11:22:33:44:55
+check "no display: exit 1" test "$rc" -eq 1
+check "no display: the cause and the way out" test "$(cat "$WORK/nodisplay.stderr")" = \
+"rouzel: No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set.
+rouzel: Without a display, -silent wakes machines: rouzel -silent -mac 00:11:22:33:44:55"
+check "no display: nothing sent" test ! -s "$WORK/nodisplay.packets"
+LD_DEBUG=files "$dir/rouzel" 2>"$WORK/nodisplay.libs" || true
+check "no display: the window module is not loaded" no_gui_library "$WORK/nodisplay.libs"
+
+for display in ":$xdisplay" ":$xdisplay.0" "unix:$xdisplay" "127.0.0.1:$xdisplay"; do
+    DISPLAY=$display run_with_receiver deaddisplay 1
+    check "DISPLAY=$display without a server: exit 1" test "$rc" -eq 1
+    check "DISPLAY=$display without a server: names it" test "$(head -n 1 "$WORK/deaddisplay.stderr")" = \
+        "rouzel: No window can be opened: the X display $display does not answer."
+done
+printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+DISPLAY=:$xdisplay "$dir/rouzel" 2>"$WORK/dead.de" && rc=0 || rc=$?
+check "the message in the stored language" grep -qx "rouzel: Es kann kein Fenster geöffnet werden: .*:$xdisplay.*" \
+    "$WORK/dead.de"
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+
+# A silent start whose favourites file is faulty, with a display that does
+# not answer: the file's message, exit 1 (Qt aborted here before).
+printf '[first]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[second]\nSendOnStart=1\n' >"$dir/Favourites.ini"
+DISPLAY=:$xdisplay run_with_receiver faulty 1 -silent
+check "faulty file, dead display: exit 1" test "$rc" -eq 1
+check "faulty file, dead display: the file's message" test "$(cat "$WORK/faulty.stderr")" = \
+    "rouzel: MAC address must contain 17 characters!"
+
+# A transport error, then a step that fails: both, in that order.
+printf '[settings]\nhost=127.0.0.1\nport=%s\nboundIp=192.0.2.1\n' "$port" >"$dir/settings.ini"
+printf '[Office]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[Home]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n' \
+    >"$dir/Favourites.ini"
+run_with_receiver earlier 1 -silent -mac 00-11-22-33-44-55
+check "earlier transport errors: exit 1" test "$rc" -eq 1
+check "earlier transport errors, then the failure" test "$(cat "$WORK/earlier.stderr")" = \
+"rouzel: Could not bind socket. Address and port are already in use.
+rouzel: Could not bind socket. Address and port are already in use.
+rouzel: MAC address string must be 12 characters long after cleaning."
+
+# With a display that answers, a start opens its window and sends.
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 5 -nolisten tcp -screen 0 800x600x24 5>"$WORK/xvfb.number" >/dev/null 2>&1 &
+    xvfb=$!
+    number=""
+    for _ in $(seq 100); do number=$(cat "$WORK/xvfb.number"); [ -n "$number" ] && break; sleep 0.05; done
+    if [ -n "$number" ]; then
+        printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+        : >"$dir/Favourites.ini"
+        start_receiver 127.0.0.1 "$port" 1 "$WORK/x.out"
+        DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:55 2>"$WORK/x.err" &
+        pid=$!
+        wait "$RECEIVER_PID" || true
+        check "an answering X display: the start sends" test "$(grep -v ready "$WORK/x.out")" = \
+            "$(packet_hex 00:11:22:33:44:55)"
+        sleep 0.3
+        check "an answering X display: the window stays open" kill -0 "$pid"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    else
+        echo "SKIP: Xvfb did not start"
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+fi
+finish
