@@ -40,7 +40,9 @@ check "--version with a display that does not answer: exit 0" test "$rc" -eq 0
 # The usage text in the stored language.
 for lang in de:Aufruf es:Uso en:Usage; do
     printf '[settings]\nlanguage=%s\n' "${lang%%:*}" >"$dir/settings.ini"
-    check "--help in ${lang%%:*}" bash -c "'$dir/rouzel' --help | head -n 1 | grep -q '^${lang#*:}: rouzel'"
+    "$dir/rouzel" --help >"$WORK/help.lang"
+    check "--help in ${lang%%:*}" grep -q "^${lang#*:}: rouzel" "$WORK/help.lang"
+    check "--help in ${lang%%:*} names the folder" grep -qF " $dir/" "$WORK/help.lang"
 done
 printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 
