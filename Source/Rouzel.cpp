@@ -130,6 +130,8 @@ int main(int argc, char** argv)
     const TStartPara params;
     if (!params.Silent()) {
         // Decided before the window module loads: Qt would abort without a message.
+        // The reason is told in the stored language; the window reads it again.
+        UseStoredLanguage();
         if (const QString reason = WindowUnavailableReason(arguments); !reason.isEmpty()) {
             WriteMessage(reason);
             WriteMessage(SilentHint());

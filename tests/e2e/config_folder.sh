@@ -45,7 +45,8 @@ chmod a-w "$dir"
 check "unwritable program folder: \$XDG_CONFIG_HOME/rouzel" \
     test "$(folder_in_use "$dir" XDG_CONFIG_HOME="$WORK/xdg")" = "$WORK/xdg/rouzel/"
 export XDG_CONFIG_HOME="$WORK/xdg"
-run_with_receiver nofiles 1 -silent -mac 00:11:22:33:44:55
+# (No -mac: with no settings anywhere the host would be the broadcast address.)
+run_with_receiver nofiles 1 -silent
 check "a start without files: exit 0" test "$rc" -eq 0
 check "a start and a read create no folder" test ! -e "$WORK/xdg"
 check "nor anything beside the program" test "$(ls -A "$dir" | grep -c ini)" -eq 0
@@ -63,7 +64,7 @@ chmod u+w "$dir"
 if [ -e "$BUILD/librouzel_gui.so" ]; then
     cp "$BUILD"/librouzel_gui.so* "$dir/"
     start_receiver 127.0.0.1 "$port" 1 "$WORK/win.out"
-    QT_QPA_PLATFORM=offscreen "$dir/rouzel" -fav Office 2>/dev/null &
+    QT_QPA_PLATFORM=offscreen "$dir/rouzel" -fav Office 2>"$WORK/win.err" &
     pid=$!
     wait "$RECEIVER_PID" || true
     check "windowed start from \$XDG_CONFIG_HOME/rouzel" test "$(grep -v ready "$WORK/win.out")" = \
