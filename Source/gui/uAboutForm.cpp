@@ -7,6 +7,7 @@
 #include "ui_uAboutForm.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMouseEvent>
@@ -36,8 +37,8 @@ TAboutForm::TAboutForm(QWidget* aParent) : QDialog(aParent), ui(std::make_unique
     ui->setupUi(this);
     // No buttons in the title bar; the frame gives a few pixels and no more.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setMinimumSize(426, 150);
-    setMaximumSize(434, 152);
+    setMinimumSize(426, 172);
+    setMaximumSize(434, 174);
     ui->Image->installEventFilter(this);
     connect(ui->bOk, &QPushButton::clicked, this, &TAboutForm::bOkClick);
 }
@@ -84,6 +85,11 @@ void TAboutForm::FormShow()
     ui->lbVersion->setText(fileVersion);
     ui->lbDatum->setText(FileTimeText(fileTime));
     ui->lbCopyright->setText(legalCopyright);
+    // Where this user's settings and favourites are; a long path keeps its end.
+    const QString folder = QDir::toNativeSeparators(ConfigDirectory());
+    ui->lbConfigDirectory->setText(
+        ui->lbConfigDirectory->fontMetrics().elidedText(folder, Qt::ElideMiddle, ui->lbConfigDirectory->width()));
+    ui->lbConfigDirectory->setToolTip(folder);
     for (QLabel* label : {ui->lbProgName, ui->lbVersion, ui->lbDatum})
         label->adjustSize();
 }
