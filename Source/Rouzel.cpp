@@ -2,6 +2,7 @@
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "core/WakeSession.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 #include <QLibrary>
@@ -40,7 +41,7 @@ using TRunWindowed = int (*)(int*, char**, TWakeSession*, const QString*);
 
 int RunWindowed(int& argc, char** argv, TWakeSession* aSession, const QString* aStartupError)
 {
-    QLibrary gui(ProgramDirectory() + QStringLiteral("rouzel_gui"));
+    QLibrary gui(ProgramModuleDirectory() + QStringLiteral("rouzel_gui"));
     auto run = reinterpret_cast<TRunWindowed>(gui.resolve("RouzelRunWindowed"));
     if (!run) {
         WriteError(QStringLiteral("The window module could not be loaded: %1").arg(gui.errorString()));

@@ -27,3 +27,11 @@ QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString
 // Directory of the running executable, with a trailing separator.
 QString ProgramDirectory();
 QString ProgramFilePath();
+
+// Read-only files the program finds relative to itself: beside it (the build
+// directory, a portable folder) or, in the system layout, under
+// <dir>/../share/rouzel and <dir>/../lib/rouzel. The folder beside the program
+// wins when it is there; with neither, the folder beside the program.
+QString ProgramCatalogDirectory(const QString& aProgramDirectory = ProgramDirectory());
+// With a trailing separator, as ProgramDirectory.
+QString ProgramModuleDirectory(const QString& aProgramDirectory = ProgramDirectory());
