@@ -9,11 +9,13 @@ trap 'jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
 failures=0
 passes=0
 
-# A fresh program directory: rouzel, its core library and the catalogs.
+# A fresh program directory: rouzel, its core library, the catalogs and the
+# marker that keeps the settings beside the program.
 make_program_dir() {
     local dir="$WORK/$1"
     mkdir -p "$dir"
     cp "$BUILD/rouzel" "$BUILD"/librouzel_core.so* "$dir/"
+    [ -f "$BUILD/.portable" ] && cp "$BUILD/.portable" "$dir/"
     [ -d "$BUILD/locale" ] && cp -r "$BUILD/locale" "$dir/"
     echo "$dir"
 }
@@ -58,4 +60,15 @@ check() {  # check NAME CONDITION-COMMAND...
 finish() {
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]
+}
+
+# The program may send only inside the private network namespace the suite
+# makes: its default destination is the broadcast address.
+require_private_network() {
+    local links
+    links=$(ip -o link show | awk -F': ' '{print $2}')
+    if [ "$links" != lo ]; then
+        echo "refusing to run the program outside a private network namespace (interfaces: ${links//$'\n'/ })"
+        exit 1
+    fi
 }
