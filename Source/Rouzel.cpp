@@ -5,6 +5,7 @@
 #include "gui/RouzelGui.h"
 #include "platform/Catalog.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QLibrary>
@@ -101,7 +102,7 @@ int AnswerInformationSwitches(const QStringList& aArguments)
 
 int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
 {
-    QLibrary gui(ProgramDirectory() + QStringLiteral("rouzel_gui"));
+    QLibrary gui(ProgramModuleDirectory() + QStringLiteral("rouzel_gui"));
     auto run = reinterpret_cast<TRunWindowed>(gui.resolve("RouzelRunWindowed"));
     if (!run) {
         // The start-up's own failure must not be lost behind this one.

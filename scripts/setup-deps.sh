@@ -1,23 +1,43 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Rouzel needs on Debian 12. Idempotent.
+# Installs the Debian 12 packages Rouzel needs. Idempotent.
+#   setup-deps.sh run    building, installing and running the program
+#   setup-deps.sh test   that, plus the tools of the tests and benchmarks (the default)
 set -euo pipefail
-pkgs=(
+mode=${1:-test}
+run_pkgs=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  gettext
+  qt6-base-dev qt6-base-dev-tools
+  gettext patchelf
+  fonts-dejavu-core
+)
+test_pkgs=(
   libbenchmark-dev hyperfine wakeonlan
   clang libclang-rt-14-dev
   iproute2 util-linux
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
-  xdg-utils desktop-file-utils
+  xvfb xauth x11-utils imagemagick fonts-dejavu-extra
+  xdg-utils desktop-file-utils appstream
+  dpkg-dev file
 )
+case $mode in
+run) pkgs=("${run_pkgs[@]}") ;;
+test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+*) echo "rouzel: setup-deps.sh: unknown mode '$mode' (run or test)" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  echo "rouzel: these packages are missing and installing them needs root or sudo: ${missing[*]}" >&2
+  exit 1
 fi
+# sudo resets the environment, so the setting goes through env.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 # tests send only to loopback or to hosts in namespaces they make themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh test
 exec unshare --net --mount --propagation private -- bash -c '
   set -e
   ip link set lo up

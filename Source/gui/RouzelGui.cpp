@@ -58,6 +58,8 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
 
     TRouzelApplication application(*argc, argv);
     TRouzelApplication::setApplicationName(ApplicationTitle);
+    // Wayland matches the window to the installed desktop entry (and its icon) by this id.
+    TRouzelApplication::setDesktopFileName(QStringLiteral("org.rouzel.Rouzel"));
     TRouzelApplication::setWindowIcon(ProgramIcon());
     if (!userStyle && !ApplyAquaGraphite(application))
         MessageBoxes().ShowWarning(nullptr, QStringLiteral("The style \"Aqua Graphite\" was not found."));

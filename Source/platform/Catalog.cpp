@@ -70,7 +70,7 @@ QString CatalogFileIn(const QString& aDirectory, const QString& aCode)
 
 QString DirectoryOf(const TFacility& aFacility)
 {
-    return aFacility.Directory.isEmpty() ? ProgramDirectory() + QStringLiteral("locale") : aFacility.Directory;
+    return aFacility.Directory.isEmpty() ? ProgramCatalogDirectory() : aFacility.Directory;
 }
 
 // Loads the catalog for aCode; a refused file gives no catalog and a warning text.

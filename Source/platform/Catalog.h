@@ -26,7 +26,7 @@ QString gettext(const QString& aText);
 // The language of the user's environment, as an empty code selects it.
 QString EnvironmentLanguage();
 
-// Where the language directories are; by default ProgramDirectory()/locale
+// Where the language directories are; by default ProgramCatalogDirectory()
 // (an empty directory restores that). Changing it reloads the active
 // language's catalog from the new place.
 void SetCatalogDirectory(const QString& aDirectory);

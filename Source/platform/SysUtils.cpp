@@ -181,6 +181,13 @@ QString HomeDirectory()
     return home.isEmpty() ? QDir::homePath() : home;
 }
 
+QString WithSeparator(QString aDirectory)
+{
+    if (!aDirectory.endsWith(u'/'))
+        aDirectory += u'/';
+    return aDirectory;
+}
+
 } // namespace
 
 QString ConfigDirectory()
@@ -315,4 +322,29 @@ QString WindowUnavailableReason(const QStringList& aArguments)
                             QStringLiteral("%s"), display);
     return QString();
 #endif
+}
+
+QString ProgramCatalogDirectory(const QString& aProgramDirectory)
+{
+    const QString dir = WithSeparator(aProgramDirectory);
+    const QString beside = dir + QStringLiteral("locale");
+    // isDir, not exists: /usr/bin/locale is a program.
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString system = QDir::cleanPath(dir + QStringLiteral("../share/rouzel/locale"));
+    return QFileInfo(system).isDir() ? system : beside;
+}
+
+QString ProgramModuleDirectory(const QString& aProgramDirectory)
+{
+    const QString dir = WithSeparator(aProgramDirectory);
+#ifdef Q_OS_WIN
+    const QString module = QStringLiteral("rouzel_gui.dll");
+#else
+    const QString module = QStringLiteral("librouzel_gui.so");
+#endif
+    if (QFileInfo(dir + module).isFile())
+        return dir;
+    const QString system = WithSeparator(QDir::cleanPath(dir + QStringLiteral("../lib/rouzel")));
+    return QFileInfo(system + module).isFile() ? system : dir;
 }

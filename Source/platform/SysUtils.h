@@ -48,3 +48,10 @@ QString WindowUnavailableReason(const QStringList& aArguments);
 // Failures that leave no other trace (a refused save, a scheduled wake that
 // failed) are written as warnings in this category, named "rouzel".
 Q_DECLARE_LOGGING_CATEGORY(RouzelLog)
+// Read-only files the program finds relative to itself: beside it (the build
+// directory, a portable folder) or, in the system layout, under
+// <dir>/../share/rouzel and <dir>/../lib/rouzel. The folder beside the program
+// wins when it is there; with neither, the folder beside the program.
+QString ProgramCatalogDirectory(const QString& aProgramDirectory = ProgramDirectory());
+// With a trailing separator, as ProgramDirectory.
+QString ProgramModuleDirectory(const QString& aProgramDirectory = ProgramDirectory());

@@ -61,3 +61,14 @@ finish() {
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]
 }
+
+# The program may send only inside the private network namespace the suite
+# makes: its default destination is the broadcast address.
+require_private_network() {
+    local links
+    links=$(ip -o link show | awk -F': ' '{print $2}')
+    if [ "$links" != lo ]; then
+        echo "refusing to run the program outside a private network namespace (interfaces: ${links//$'\n'/ })"
+        exit 1
+    fi
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Bash completion: the switches, and after -fav the favourites of the folder
+# the program would read (its own with a marker or files, else the user's).
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../../resources/completion/rouzel"
+
+# complete_words WORD...: the completions for the last word, one a line, sorted.
+complete_words() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _rouzel
+    [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+}
+expect() {  # expect NAME EXPECTED WORD...
+    local name=$1 expected=$2 got; shift 2
+    got=$(complete_words "$@" | tr '\n' '|')
+    [ "$got" = "$expected" ] || echo "  got '$got', expected '$expected'"
+    check "$name" test "$got" = "$expected"
+}
+
+favourites='; a comment [Not a section]
+[Office]
+MAC=00:11:22:33:44:55
+  [ Home Server ]
+MAC=00:11:22:33:44:56
+["Lab \u005D 2"]
+[office]
+'
+portable="$WORK/portable"
+mkdir -p "$portable" "$WORK/xdg/rouzel" "$WORK/home/.config/rouzel" "$WORK/plain" "$WORK/bin"
+touch "$portable/.portable" "$portable/rouzel" "$WORK/plain/rouzel"
+chmod +x "$portable/rouzel" "$WORK/plain/rouzel"
+printf '%s' "$favourites" >"$portable/Favourites.ini"
+printf '[Den]\r\n[Attic]\r\n' >"$WORK/xdg/rouzel/Favourites.ini"
+printf '[Cellar]\n' >"$WORK/home/.config/rouzel/Favourites.ini"
+ln -s "$portable/rouzel" "$WORK/bin/rouzel"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg"
+
+expect "switches" '--help|--version|-fav|-h|-mac|-silent|-style|' "$portable/rouzel" -
+expect "switches by prefix" '-fav|' "$portable/rouzel" -f
+expect "no names after -mac" '' "$portable/rouzel" -mac ''
+expect "portable folder: its favourites, decoded and quoted" \
+    'Home\ Server|Lab\ \]\ 2|Office|\*|office|' "$portable/rouzel" -fav ''
+expect "by prefix" 'Home\ Server|' "$portable/rouzel" -fav H
+expect "by prefix in quotes" 'Home\ Server|' "$portable/rouzel" -FAV "'Ho"
+expect "by prefix with a backslash" 'Home\ Server|' "$portable/rouzel" -fav 'Home\ '
+PATH="$WORK/bin:$PATH" expect "program found on PATH, link followed" \
+    'Home\ Server|Lab\ \]\ 2|Office|\*|office|' rouzel -fav ''
+expect "no marker: the configuration folder" 'Attic|Den|\*|' "$WORK/plain/rouzel" -fav ''
+touch "$WORK/plain/settings.ini"
+expect "settings.ini beside the program: that folder" '\*|' "$WORK/plain/rouzel" -fav ''
+rm "$WORK/plain/settings.ini"
+unset XDG_CONFIG_HOME
+expect "XDG_CONFIG_HOME unset: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
+XDG_CONFIG_HOME= expect "XDG_CONFIG_HOME empty: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
+finish
