@@ -1,5 +1,6 @@
 #include "core/WakeSession.h"
 
+#include "ExpectException.h"
 #include "RecordingView.h"
 #include "TestFiles.h"
 
@@ -44,12 +45,9 @@ private slots:
         const TRouzelFavouriteItem* item = editing < 0 ? nullptr : &(*session.Favourites())[editing];
         QCOMPARE((*session.Favourites())[1].Name(), QStringLiteral("Office"));
         if (taken) {
-            QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(name, item));
-            try {
-                session.CheckFavouriteName(name, item);
-            } catch (const ERouzelFavouriteException& e) {
-                QCOMPARE(e.Message(), QStringLiteral("A favourite with this name already exists!"));
-            }
+            VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
+                                  QStringLiteral("A favourite with this name already exists!"),
+                                  session.CheckFavouriteName(name, item));
         } else {
             session.CheckFavouriteName(name, item);
         }

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
+#include "ExpectException.h"
 #include "TestFiles.h"
 #include "WriteLimit.h"
 
@@ -115,13 +116,10 @@ private slots:
     {
         TIniFile ini(FDir.filePath(QStringLiteral("missing-dir/g.ini")));
         ini.WriteString("s", "k", "v");
-        try {
-            ini.UpdateFile();
-            QFAIL("no exception");
-        } catch (const EIniFileException& e) {
-            QVERIFY(e.Message().startsWith(QStringLiteral("In ")));
-            QVERIFY(e.Message().endsWith(QStringLiteral("g.ini kann nicht geschrieben werden")));
-        }
+        VERIFY_THROWS_MESSAGE(EIniFileException,
+                              "In " + QDir::toNativeSeparators(Path("missing-dir/g.ini")) +
+                                  " kann nicht geschrieben werden",
+                              ini.UpdateFile());
     }
 
     void sectionsInFileOrder()
@@ -300,12 +298,9 @@ private slots:
         ini.WriteString("s", "k", QString(200, u'x'));
         {
             const TWriteLimit limit(64);
-            try {
-                ini.UpdateFile(backup);
-                QFAIL("no exception");
-            } catch (const EIniFileException& e) {
-                QCOMPARE(e.Message(), "In " + QDir::toNativeSeparators(file) + " kann nicht geschrieben werden");
-            }
+            VERIFY_THROWS_MESSAGE(EIniFileException,
+                                  "In " + QDir::toNativeSeparators(file) + " kann nicht geschrieben werden",
+                                  ini.UpdateFile(backup));
         }
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
         QCOMPARE(ReadFile(backup), QByteArray("older"));
@@ -319,12 +314,9 @@ private slots:
         QVERIFY(QDir().mkpath(backup + "/inside")); // a directory no rename replaces
         TIniFile ini(file);
         ini.WriteString("s", "k", "new");
-        try {
-            ini.UpdateFile(backup);
-            QFAIL("no exception");
-        } catch (const EIniFileException& e) {
-            QCOMPARE(e.Message(), "In " + QDir::toNativeSeparators(backup) + " kann nicht geschrieben werden");
-        }
+        VERIFY_THROWS_MESSAGE(EIniFileException,
+                              "In " + QDir::toNativeSeparators(backup) + " kann nicht geschrieben werden",
+                              ini.UpdateFile(backup));
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
         QCOMPARE(QDir(FDir.path()).entryList({"p.ini*"}, QDir::Files | QDir::Dirs),
                  QStringList({"p.ini", "p.ini.bak"}));

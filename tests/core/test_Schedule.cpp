@@ -1,4 +1,5 @@
 #include "core/WakeSession.h"
+#include "platform/TimeText.h"
 
 #include "RecordingView.h"
 #include "TestFiles.h"
@@ -64,17 +65,16 @@ private slots:
         QTest::newRow("60 s") << At(10, 30) << At(10, 31) << qint64(1);
         QTest::newRow("order does not matter") << At(10, 31) << At(10, 30) << qint64(1);
         QTest::newRow("across midnight") << At(23, 59, 30, 15) << At(0, 0, 29, 16) << qint64(0);
-        QTest::newRow("day zero") << At(10, 30) << QDateTime() << qint64(0x7fffffff) ;
+        // Before the first check the last one counts as day zero, 30 December 1899.
+        QTest::newRow("day zero") << At(10, 30) << QDateTime()
+                                  << QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15)) * 1440 + 10 * 60 + 30;
     }
     void minutesBetween()
     {
         QFETCH(QDateTime, a);
         QFETCH(QDateTime, b);
         QFETCH(qint64, minutes);
-        if (minutes == 0x7fffffff)
-            QVERIFY(TWakeSession::MinutesBetween(a, b) > 60 * 24 * 365 * 100);
-        else
-            QCOMPARE(TWakeSession::MinutesBetween(a, b), minutes);
+        QCOMPARE(TWakeSession::MinutesBetween(a, b), minutes);
     }
 
     // Ticks every two seconds across a span of wall-clock time; which favourites go out when.
@@ -120,47 +120,72 @@ private slots:
         QCOMPARE(FReceiver.Receive().size(), expected.size());
     }
 
+    // The minute is checked once: a favourite moved into the minute already
+    // checked is not sent that day, and the one sent is not sent again.
     void onlyOneCheckPerMinute()
     {
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00"});
+        auto session = MakeSession(view, {"10:30:00", "11:00:00"});
         FNow = At(10, 30, 1);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory.size(), 1);
-        // The favourite is moved into the minute already checked: not sent again that minute.
+        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
+        TRouzelFavouriteItem& moved = (*session->Favourites())[1];
+        QCOMPARE(moved.Name(), QStringLiteral("fav2"));
+        moved.SetSchedule(TimeToFraction(QTime(10, 30)));
         FNow = At(10, 30, 59);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory.size(), 1);
+        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
         QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC));
+        FNow = At(10, 31, 1); // the next minute is checked, and neither lies within it
+        session->ScheduleTick();
+        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
+        QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 31), Qt::UTC));
     }
 
     void clockSetForwardAndBack()
     {
+        const auto checked = [](int h, int m) { return QDateTime(QDate(2026, 12, 15), QTime(h, m), Qt::UTC); };
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00", "11:00:00"});
+        auto session = MakeSession(view, {"10:30:00", "11:00:00", "11:30:00", "10:32:00"});
         FNow = At(10, 29, 59);
         session->ScheduleTick();
-        FNow = At(11, 30, 1);  // forward an hour: the skipped 10:30 gets no check
+        QCOMPARE(session->LastTimeCheck(), checked(10, 29));
+        // Forward an hour: the next tick checks the new minute; the skipped hour gets no check.
+        FNow = At(11, 30, 1);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{});
-        FNow = At(10, 30, 3);  // back an hour: the repeated hour is checked again
+        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:03"});
+        QCOMPARE(session->LastTimeCheck(), checked(11, 30));
+        // Back an hour: the repeated hour is checked again.
+        FNow = At(10, 30, 3);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
-        FNow = At(10, 30, 40);  // back by less than a minute: wait for 60 s after the check minute
+        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:03", "00:00:00:00:00:01"}));
+        QCOMPARE(session->LastTimeCheck(), checked(10, 30));
+        FNow = At(10, 31, 10);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory.size(), 1);
+        QCOMPARE(session->LastTimeCheck(), checked(10, 31));
+        // Back by 30 s into the minute before: no check until 60 s after the
+        // start of the last check minute, so 10:30 is not sent again.
+        for (const QDateTime& t : {At(10, 30, 40), At(10, 31, 0), At(10, 31, 59)}) {
+            FNow = t;
+            session->ScheduleTick();
+            QCOMPARE(session->LastTimeCheck(), checked(10, 31));
+        }
+        FNow = At(10, 32, 0);
+        session->ScheduleTick();
+        QCOMPARE(session->LastTimeCheck(), checked(10, 32));
+        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:03", "00:00:00:00:00:01", "00:00:00:00:00:04"}));
+        QCOMPARE(FReceiver.Receive().size(), 3);
     }
 
+    // The status text names the check minute, not the moment of the tick
+    // (in the long time format of the C locale the tests run under).
     void statusTextBeforeSend()
     {
         TRecordingView view;
         auto session = MakeSession(view, {"10:30:00"});
         FNow = At(10, 30, 2);
         session->ScheduleTick();
-        QCOMPARE(view.Statuses.size(), 2);
-        QVERIFY2(view.Statuses[0].startsWith(QStringLiteral("MinutesBetween: 0Send: ")), qPrintable(view.Statuses[0]));
-        QVERIFY(view.Statuses[0].contains(QStringLiteral("30")));
-        QCOMPARE(view.Statuses[1], QStringLiteral("Packet sent to 00:00:00:00:00:01"));
+        QCOMPARE(view.Statuses, QStringList({"MinutesBetween: 0Send: 10:30:00", "Packet sent to 00:00:00:00:00:01"}));
     }
 
     // A favourite the packet builder rejects ends the check at that favourite.
@@ -176,7 +201,7 @@ private slots:
         FNow = At(10, 30, 1);
         QVERIFY_THROWS_EXCEPTION(Exception, session.ScheduleTick());
         QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
-        QVERIFY(view.Statuses.last().startsWith(QStringLiteral("MinutesBetween: 0Send: ")));
+        QCOMPARE(view.Statuses.last(), QStringLiteral("MinutesBetween: 0Send: 10:30:00"));
         FNow = At(10, 30, 3);  // that minute gets no second check
         session.ScheduleTick();
         QCOMPARE(view.MacHistory.size(), 2);

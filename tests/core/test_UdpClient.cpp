@@ -1,5 +1,6 @@
 #include "platform/UdpClient.h"
 
+#include "ExpectException.h"
 #include "UdpReceiver.h"
 
 #include <QtTest>
@@ -86,13 +87,10 @@ private slots:
         QFETCH(QString, boundIp);
         TUdpClient client;
         client.SetBoundIP(boundIp);
-        try {
-            client.SetActive(true);
-            QFAIL("no exception");
-        } catch (const ESocketError& e) {
-            QCOMPARE(e.Message(),
-                     QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
-        }
+        VERIFY_THROWS_MESSAGE(
+            ESocketError,
+            QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."),
+            client.SetActive(true));
     }
 
     void boundAddressIsSource()

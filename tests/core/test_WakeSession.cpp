@@ -1,6 +1,7 @@
 #include "core/WakeSession.h"
 #include "core/uMyRouzel.h"
 
+#include "ExpectException.h"
 #include "RecordingView.h"
 #include "TestFiles.h"
 #include "UdpReceiver.h"
@@ -131,12 +132,9 @@ private slots:
         WriteFile("Favourites.ini", "[Office]\nMAC=00:00:00:00:00:01\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        try {
-            session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"}));
-            QFAIL("no exception");
-        } catch (const EMyRouzelException& e) {
-            QCOMPARE(e.Message(), QStringLiteral("MAC address string must be 17 characters long"));
-        }
+        VERIFY_THROWS_MESSAGE(EMyRouzelException, QStringLiteral("MAC address string must be 17 characters long"),
+                              session.Startup(TStartPara(
+                                  QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"})));
         QVERIFY(FReceiver.Receive(50).isEmpty());
     }
 
@@ -169,12 +167,8 @@ private slots:
         WriteFile("Favourites.ini", content);
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        try {
-            session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
-            QFAIL("no exception");
-        } catch (const ERouzelFavouriteException& e) {
-            QCOMPARE(e.Message(), QStringLiteral("MAC address must contain 17 characters!"));
-        }
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, QStringLiteral("MAC address must contain 17 characters!"),
+                              session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"})));
         QVERIFY(session.Favourites());
         QCOMPARE(session.Favourites()->Count(), 1);
         QCOMPARE((*session.Favourites())[0].Name(), QStringLiteral("b"));

@@ -1,5 +1,6 @@
 #include "core/uConfig.h"
 
+#include "ExpectException.h"
 #include "TestFiles.h"
 #include "WriteLimit.h"
 
@@ -111,13 +112,10 @@ private slots:
     void refusedSaveMessage()
     {
         TConfig config(FDir.filePath(QStringLiteral("no-such-dir/settings.ini")));
-        try {
-            config.SaveToFile();
-            QFAIL("no exception");
-        } catch (const EIniFileException& e) {
-            QCOMPARE(e.Message(), QStringLiteral("In %1 kann nicht geschrieben werden")
-                                      .arg(FDir.filePath(QStringLiteral("no-such-dir/settings.ini"))));
-        }
+        VERIFY_THROWS_MESSAGE(EIniFileException,
+                              QStringLiteral("In %1 kann nicht geschrieben werden")
+                                  .arg(FDir.filePath(QStringLiteral("no-such-dir/settings.ini"))),
+                              config.SaveToFile());
     }
 };
 

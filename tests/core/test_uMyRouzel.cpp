@@ -1,5 +1,7 @@
 #include "core/uMyRouzel.h"
 
+#include "ExpectException.h"
+
 #include <QtTest>
 
 class TestMyRouzel : public QObject
@@ -70,12 +72,7 @@ private slots:
     {
         QFETCH(QString, mac);
         QFETCH(QString, message);
-        try {
-            TRouzelI::Create(mac);
-            QFAIL("no exception");
-        } catch (const EMyRouzelException& e) {
-            QCOMPARE(e.Message(), message);
-        }
+        VERIFY_THROWS_MESSAGE(EMyRouzelException, message, TRouzelI::Create(mac));
     }
 };
 

@@ -1,6 +1,19 @@
 #include "core/uRouzelFavourite.h"
 
+#include "ExpectException.h"
+
 #include <QtTest>
+
+namespace {
+
+// Every field of a favourite, in the order of the class.
+QStringList Fields(const TRouzelFavouriteItem& aItem)
+{
+    return {aItem.Name(), aItem.MAC(), QString::number(aItem.SendOnStart()), QString::number(aItem.SendOnSchedule()),
+            QString::number(aItem.Schedule())};
+}
+
+} // namespace
 
 class TestFavouriteItem : public QObject
 {
@@ -30,7 +43,7 @@ private slots:
         QFETCH(QString, mac);
         TRouzelFavouriteItem item;
         item.SetMAC(mac);
-        QCOMPARE(item.MAC(), mac);  // stored exactly as given
+        QCOMPARE(item.MAC(), mac); // stored exactly as given
     }
 
     void rejected_data()
@@ -55,28 +68,34 @@ private slots:
         QFETCH(QString, message);
         TRouzelFavouriteItem item;
         item.SetMAC(QStringLiteral("AA:BB:CC:DD:EE:FF"));
-        try {
-            item.SetMAC(mac);
-            QFAIL("no exception");
-        } catch (const ERouzelFavouriteException& e) {
-            QCOMPARE(e.Message(), message);
-        }
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, message, item.SetMAC(mac));
         QCOMPARE(item.MAC(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
     }
 
+    // Every field differs from the target's, in both directions, so a copy
+    // that skips a field or copies only what is set fails.
+    void copyFrom_data()
+    {
+        QTest::addColumn<bool>("fullOntoDefault");
+        QTest::newRow("full onto default") << true;
+        QTest::newRow("default onto full") << false;
+    }
     void copyFrom()
     {
-        TRouzelFavouriteItem source(QStringLiteral("Office"));
-        source.SetMAC(QStringLiteral("00-11-22-33-44-55"));
-        source.SetSendOnStart(true);
-        source.SetSchedule(0.5);
-        TRouzelFavouriteItem target;
+        QFETCH(bool, fullOntoDefault);
+        TRouzelFavouriteItem full(QStringLiteral("Office"));
+        full.SetMAC(QStringLiteral("00-11-22-33-44-55"));
+        full.SetSendOnStart(true);
+        full.SetSendOnSchedule(true);
+        full.SetSchedule(0.5);
+        TRouzelFavouriteItem empty;
+        const TRouzelFavouriteItem& source = fullOntoDefault ? full : empty;
+        TRouzelFavouriteItem& target = fullOntoDefault ? empty : full;
+        const QStringList expected = fullOntoDefault ? QStringList{"Office", "00-11-22-33-44-55", "1", "1", "0.5"}
+                                                     : QStringList{"", "00:00:00:00:00:00", "0", "0", "0"};
+        QCOMPARE(Fields(source), expected);
         target.CopyFrom(source);
-        QCOMPARE(target.Name(), source.Name());
-        QCOMPARE(target.MAC(), source.MAC());
-        QCOMPARE(target.SendOnStart(), true);
-        QCOMPARE(target.SendOnSchedule(), false);
-        QCOMPARE(target.Schedule(), 0.5);
+        QCOMPARE(Fields(target), expected);
     }
 };
 

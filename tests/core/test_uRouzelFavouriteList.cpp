@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TimeText.h"
 
+#include "ExpectException.h"
 #include "TestFiles.h"
 #include "WriteLimit.h"
 
@@ -156,27 +157,27 @@ private slots:
     void twoNamesForOneSectionRefused_data()
     {
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("messages"); // any one of them
+        // The two names stand in collation order, which the locale decides.
+        const QString letterCase =
+            QStringLiteral("The favourites \"%1\" and \"%2\" differ only in letter case, which "
+                           "the favourites file does not tell apart. Give one of them another name.");
         QTest::newRow("letter case") << QStringList{"Office", "b", "OFFICE"}
-                                     << "differ only in letter case, which the favourites file does not tell apart";
-        QTest::newRow("equal") << QStringList{"Office", "Office"} << "Two favourites are named \"Office\"";
+                                     << QStringList{letterCase.arg("Office", "OFFICE"),
+                                                    letterCase.arg("OFFICE", "Office")};
+        QTest::newRow("equal") << QStringList{"Office", "Office"}
+                               << QStringList{"Two favourites are named \"Office\". Give one of them another name."};
     }
     void twoNamesForOneSectionRefused()
     {
         QFETCH(QStringList, names);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         WriteFile(FFile, "[old]\nMAC=00:00:00:00:00:01\n");
         TRouzelFavouriteList list;
         AddNamed(list, names);
-        try {
-            list.SaveToFile(FFile);
-            QFAIL("no exception");
-        } catch (const EFavouritesFileException& e) {
-            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
-            for (const QString& name : names)
-                if (SameTextAscii(name, names[0]))
-                    QVERIFY(e.Message().contains(u'"' + name + u'"'));
-        }
+        const std::optional<QString> raised = RaisedMessage<EFavouritesFileException>([&] { list.SaveToFile(FFile); });
+        QVERIFY(raised);
+        QVERIFY2(messages.contains(*raised), qPrintable(*raised));
         QCOMPARE(list.Count(), names.size());
         QCOMPARE(ReadFile(FFile), QByteArray("[old]\nMAC=00:00:00:00:00:01\n"));
         QVERIFY(!QFile::exists(FBackup));
@@ -260,12 +261,9 @@ private slots:
         QFETCH(QByteArray, macLine);
         QFETCH(QString, message);
         TRouzelFavouriteList list;
-        try {
-            Load(list, "[Zulu]\nMAC=00:00:00:00:00:01\n[Second]\n" + macLine + "[Alpha]\nMAC=00:00:00:00:00:03\n");
-            QFAIL("no exception");
-        } catch (const ERouzelFavouriteException& e) {
-            QCOMPARE(e.Message(), message);
-        }
+        VERIFY_THROWS_MESSAGE(
+            ERouzelFavouriteException, message,
+            Load(list, "[Zulu]\nMAC=00:00:00:00:00:01\n[Second]\n" + macLine + "[Alpha]\nMAC=00:00:00:00:00:03\n"));
         QCOMPARE(Names(list), QStringList{"Zulu"});
         QCOMPARE(list.UnreadSectionCount(), 2);
     }
@@ -297,12 +295,11 @@ private slots:
         QVERIFY(again.IsUnreadSectionName("THIRD"));
         QVERIFY(!again.IsUnreadSectionName("First"));
         again.Add(std::make_unique<TRouzelFavouriteItem>(QStringLiteral("second")));
-        try {
-            again.SaveToFile(FFile);
-            QFAIL("no exception");
-        } catch (const EFavouritesFileException& e) {
-            QVERIFY2(e.Message().contains("\"second\" has the name of a section of"), qPrintable(e.Message()));
-        }
+        VERIFY_THROWS_MESSAGE(EFavouritesFileException,
+                              "The favourite \"second\" has the name of a section of " +
+                                  QDir::toNativeSeparators(FFile) +
+                                  " that could not be read. Give it another name or correct the file.",
+                              again.SaveToFile(FFile));
         QCOMPARE(ReadFile(FFile), unread);
 
         // A load that reads everything forgets what an earlier one kept.
@@ -470,12 +467,9 @@ private slots:
         AddNamed(list, {"0 first", "c"});
         {
             const TWriteLimit limit(16);
-            try {
-                list.SaveToFile(FFile);
-                QFAIL("no exception");
-            } catch (const EIniFileException& e) {
-                QCOMPARE(e.Message(), "In " + QDir::toNativeSeparators(FFile) + " kann nicht geschrieben werden");
-            }
+            VERIFY_THROWS_MESSAGE(EIniFileException,
+                                  "In " + QDir::toNativeSeparators(FFile) + " kann nicht geschrieben werden",
+                                  list.SaveToFile(FFile));
         }
         QCOMPARE(ReadFile(FFile), before);
         QVERIFY(!QFile::exists(FBackup));
