@@ -179,14 +179,31 @@ bool TMacEdit::focusNextPrevChild(bool aNext)
 
 void TMacEdit::contextMenuEvent(QContextMenuEvent* aEvent)
 {
-    QMenu* menu = createStandardContextMenu();
+    // Our own menu: Qt's would paste unfitted and advertise keys that the hex
+    // field's filter drops, so a shortcut is shown only where the key works.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString pasteText = QLineEdit::tr("&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->text().section(u'\t', 0, 0) == pasteText) {
-            disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-            connect(action, &QAction::triggered, this, [this] { PasteFitted(QGuiApplication::clipboard()->text()); });
-        }
-    }
+    const bool keysWork = !FHexOnly;
+    const auto add = [&](const QString& aText, QKeySequence::StandardKey aKey, bool aEnabled, auto aSlot) {
+        QString text = aText;
+        if (keysWork && aKey != QKeySequence::UnknownKey)
+            text += u'\t' + QKeySequence(aKey).toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(text);
+        action->setEnabled(aEnabled);
+        connect(action, &QAction::triggered, this, aSlot);
+    };
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
+    add(QLineEdit::tr("&Redo"), QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
+    menu->addSeparator();
+    add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, editable && selected, [this] { cut(); });
+    add(QLineEdit::tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    add(QLineEdit::tr("&Paste"), QKeySequence::Paste, editable && !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { PasteFitted(QGuiApplication::clipboard()->text()); });
+    add(QLineEdit::tr("Delete"), QKeySequence::UnknownKey, editable && selected, [this] { del(); });
+    menu->addSeparator();
+    add(QLineEdit::tr("Select All"), QKeySequence::SelectAll, true, [this] { selectAll(); });
     menu->popup(aEvent->globalPos());
 }

@@ -6,6 +6,7 @@
 #include "uAboutForm.h"
 #include "uFavoriten.h"
 #include "uSettings.h"
+#include "ViewText.h"
 #include "ui_uMain.h"
 
 #include <QCollator>
@@ -91,6 +92,8 @@ TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_uniq
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, fixedWidths[column - 2]);
     }
+    // A 12-hour clock needs more than the design width to tell AM from PM.
+    header->resizeSection(4, LongTimeColumnWidth(list->fontMetrics(), QLocale::system(), CellTextPadding(list)));
     list->viewport()->installEventFilter(this);
 
     // Searching the icon theme costs a fifth of the start: the pictures are
@@ -211,7 +214,8 @@ void TMainform::ShowOutputText(const QString& aText)
 
 void TMainform::ShowStatusText(const QString& aText)
 {
-    FStatusText->setText(aText);
+    // Transport errors end in a line break; the 19-pixel bar shows one line.
+    FStatusText->setText(OneLineText(aText));
 }
 
 void TMainform::LanguageApplied()

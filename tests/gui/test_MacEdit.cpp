@@ -31,6 +31,46 @@ class TestMacEdit : public QObject
         QTest::keyClicks(FField, aKeys);
     }
 
+    // The field's context menu, opened as a right click opens it.
+    QMenu* OpenMenu()
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), FField->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(FField, &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    // Opens the menu and chooses the entry whose caption (before any key) is aCaption.
+    void TriggerEntry(const QString& aCaption)
+    {
+        QMenu* menu = OpenMenu();
+        QVERIFY(menu);
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->text().section(u'\t', 0, 0) == aCaption)
+                entry = action;
+        QVERIFY2(entry, qPrintable(aCaption));
+        QVERIFY2(entry->isEnabled(), qPrintable(aCaption));
+        entry->trigger();
+        menu->close();
+    }
+    // "AB:11:22:33:44:55" typed over another address (an edit to undo),
+    // "11:22" selected, "cd" on the clipboard.
+    // With aUndone, the typing is undone again, so there is an edit to redo.
+    void PrepareMenuState(bool aUndone = false)
+    {
+        FField->SetText(QStringLiteral("00:11:22:33:44:55"));
+        FField->setCursorPosition(0);
+        Type(QStringLiteral("ab"));
+        if (aUndone)
+            FField->undo();
+        FField->setSelection(3, 5);
+        QGuiApplication::clipboard()->setText(QStringLiteral("cd"));
+    }
+    QStringList FieldState() const
+    {
+        return {FField->Text(), QGuiApplication::clipboard()->text(), FField->selectedText(),
+                QString::number(FField->cursorPosition())};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -231,21 +271,121 @@ private slots:
         QVERIFY(FField->isModified());
     }
 
-    void contextMenuPastesFitted()
+    // Paste from the context menu fits the clipboard once, from the cursor on,
+    // in both fields; a short text shows a doubled insertion that a whole
+    // address would hide.
+    void contextMenuPastesOnce_data()
     {
-        QGuiApplication::clipboard()->setText(QStringLiteral("0a-1b-2c-3d-4e-5f"));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), FField->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(FField, &event);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QAction* paste = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text().startsWith(QLineEdit::tr("&Paste")))
-                paste = action;
-        QVERIFY(paste);
-        paste->trigger();
-        menu->close();
-        QCOMPARE(FField->Text(), QStringLiteral("0A:1B:2C:3D:4E:5F"));
+        QTest::addColumn<bool>("hexOnly");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("at the start") << true << 0 << "ab"
+                                      << "AB:00:00:00:00:01";
+        QTest::newRow("in the middle") << true << 6 << "ab"
+                                       << "00:00:AB:00:00:01";
+        QTest::newRow("one digit inside a pair") << true << 4 << "7"
+                                                 << "00:07:00:00:00:01";
+        QTest::newRow("whole address") << true << 0 << "0a-1b-2c-3d-4e-5f"
+                                       << "0A:1B:2C:3D:4E:5F";
+        QTest::newRow("dialog field, at the start") << false << 0 << "ab"
+                                                    << "AB:00:00:00:00:01";
+        QTest::newRow("dialog field, in the middle") << false << 9 << "zz"
+                                                     << "00:00:00:ZZ:00:01";
+    }
+    void contextMenuPastesOnce()
+    {
+        QFETCH(bool, hexOnly);
+        QFETCH(int, cursor);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, text);
+        FField->SetHexOnly(hexOnly);
+        FField->SetText(QStringLiteral("00:00:00:00:00:01"));
+        FField->setCursorPosition(cursor);
+        QGuiApplication::clipboard()->setText(clipboard);
+        TriggerEntry(QLineEdit::tr("&Paste"));
+        QCOMPARE(FField->Text(), text);
+        QVERIFY(FField->isModified());
+    }
+
+    // Each entry does what it says; the state is "AB:11:22:33:44:55" with
+    // "11:22" selected and "cd" on the clipboard.
+    void contextMenuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("Cut") << QLineEdit::tr("Cu&t") << "AB:  :  :33:44:55"
+                             << "11:22" << 0;
+        QTest::newRow("Copy") << QLineEdit::tr("&Copy") << "AB:11:22:33:44:55"
+                              << "11:22" << 5;
+        QTest::newRow("Paste") << QLineEdit::tr("&Paste") << "AB:CD:  :33:44:55"
+                               << "cd" << 0;
+        QTest::newRow("Delete") << QLineEdit::tr("Delete") << "AB:  :  :33:44:55"
+                                << "cd" << 0;
+        QTest::newRow("Select All") << QLineEdit::tr("Select All") << "AB:11:22:33:44:55"
+                                    << "cd" << 17;
+    }
+    void contextMenuEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QFETCH(int, selected);
+        PrepareMenuState();
+        TriggerEntry(entry);
+        QCOMPARE(FField->Text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(FField->selectedText().size(), selected);
+    }
+
+    // The menu shows a key beside an entry only where the key does what the
+    // entry does: the main window's field drops the editing keys, the
+    // dialog's field takes them.
+    void contextMenuShortcutsWork_data()
+    {
+        QTest::addColumn<bool>("hexOnly");
+        QTest::addColumn<bool>("shortcutsShown");
+        QTest::newRow("main window's field") << true << false;
+        QTest::newRow("dialog's field") << false << true;
+    }
+    void contextMenuShortcutsWork()
+    {
+        QFETCH(bool, hexOnly);
+        QFETCH(bool, shortcutsShown);
+        FField->SetHexOnly(hexOnly);
+        QStringList entries;
+        {
+            QMenu* menu = OpenMenu();
+            QVERIFY(menu);
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    entries.append(action->text());
+            menu->close();
+        }
+        QVERIFY(entries.contains(QLineEdit::tr("&Paste")) ||
+                entries.contains(QLineEdit::tr("&Paste") + u'\t' +
+                                 QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)));
+        int shown = 0;
+        for (const QString& entry : entries) {
+            if (!entry.contains(u'\t'))
+                continue;
+            ++shown;
+            const QKeySequence key = QKeySequence::fromString(entry.section(u'\t', 1), QKeySequence::NativeText);
+            QVERIFY2(!key.isEmpty(), qPrintable(entry));
+            const QString caption = entry.section(u'\t', 0, 0);
+            const bool redo = caption == QLineEdit::tr("&Redo");
+            PrepareMenuState(redo);
+            TriggerEntry(caption);
+            const QStringList byMenu = FieldState();
+            PrepareMenuState(redo);
+            QTest::keySequence(FField, key);
+            QVERIFY2(FieldState() == byMenu, qPrintable(entry + QStringLiteral(" gives ") + FieldState().join(u'|') +
+                                                        QStringLiteral(" instead of ") + byMenu.join(u'|')));
+        }
+        // Undo, Redo, Cut, Copy, Paste and Select All.
+        QCOMPARE(shown, shortcutsShown ? 6 : 0);
     }
 
     void refusesToBeLeft_data()

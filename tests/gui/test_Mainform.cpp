@@ -16,6 +16,8 @@
 #include <QStyleOption>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +25,11 @@ const QByteArray ThreeFavourites =
     "[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=0\nSendOnSchedule=1\nSchedule=07:30:00\n"
     "[Laptop]\nMAC=11:22:33:44:55:66\nSendOnStart=1\nSendOnSchedule=0\nSchedule=00:00:00\n"
     "[media]\nMAC=AA:BB:CC:DD:EE:FF\nSendOnStart=0\nSendOnSchedule=0\nSchedule=00:00:00\n";
+
+// Times that are long on a 12-hour clock ("11:15:00 PM") and on a 24-hour one.
+const QByteArray LongTimes = ThreeFavourites +
+                             "[Night]\nMAC=00:00:00:00:00:01\nSendOnStart=0\nSendOnSchedule=1\nSchedule=23:15:00\n"
+                             "[Noon]\nMAC=00:00:00:00:00:02\nSendOnStart=0\nSendOnSchedule=1\nSchedule=12:58:58\n";
 
 // German for a few of the windows' texts, answered while "de" is active.
 class TTestTranslator : public TCatalogTranslator
@@ -63,7 +70,7 @@ QStringList ClippedCaptions(QWidget* aWindow)
             continue;
         const QFontMetrics metrics = widget->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->sizeHint().width() > label->width())
+            if (label->sizeHint().width() > label->width() || label->sizeHint().height() > label->height())
                 clip(label->objectName());
         } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             if (box->sizeHint().width() > box->width())
@@ -85,6 +92,25 @@ QStringList ClippedCaptions(QWidget* aWindow)
                 const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
                 if (metrics.horizontalAdvance(option.text) > room.width())
                     clip(option.text);
+            }
+        } else if (auto* view = qobject_cast<QTreeView*>(widget)) {
+            // The cells of the fixed-width columns (the flags and the time); names may be cut.
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (view->header()->sectionResizeMode(column) != QHeaderView::Fixed)
+                    continue;
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    const QModelIndex index = model->index(row, column);
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.rect = view->visualRect(index);
+                    option.text = index.data().toString();
+                    option.features = QStyleOptionViewItem::HasDisplay;
+                    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                    const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+                    if (view->fontMetrics().horizontalAdvance(option.text) > room.width())
+                        clip(option.text);
+                }
             }
         }
     }
@@ -222,13 +248,33 @@ private slots:
     void captionsFitInEveryLanguage()
     {
         QFETCH(QString, language);
-        Start(ThreeFavourites);
+        Start(LongTimes);
         Trigger(language.toLatin1().constData());
         // The dialogs made in that language, as at the next start.
         TFavForm favForm;
         TFormSettings formSettings;
-        const QStringList clipped =
-            ClippedCaptions(FMain.get()) + ClippedCaptions(&favForm) + ClippedCaptions(&formSettings);
+        QStringList clipped = ClippedCaptions(FMain.get()) + ClippedCaptions(&favForm) + ClippedCaptions(&formSettings);
+        // The status bar with each text a send leaves there, transport errors
+        // in the form they take (a line break at the end).
+        const auto socketError = [](int aNumber, const QString& aDescription) {
+            return gettext(QStringLiteral("Socket-Fehler # %d%s"))
+                       .replace(QStringLiteral("%d"), QString::number(aNumber))
+                       .replace(QStringLiteral("%s"), aDescription) +
+                   QStringLiteral("\r\n");
+        };
+        const QStringList statusTexts{
+            gettext(QStringLiteral("Packet sent to %s"))
+                .replace(QStringLiteral("%s"), QStringLiteral("00:A1:B2:C3:D4:E5")),
+            socketError(-2, gettext(QStringLiteral("Host nicht gefunden."))),
+            socketError(99, QString::fromLocal8Bit(std::strerror(EADDRNOTAVAIL))),
+            gettext(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.")),
+            gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")),
+        };
+        for (const QString& text : statusTexts) {
+            FMain->ShowStatusText(text);
+            if (ClippedCaptions(FMain.get()).contains(FMain->objectName() + QStringLiteral("/StatusText")))
+                clipped.append(QStringLiteral("status bar: ") + text.trimmed());
+        }
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
     }
 
