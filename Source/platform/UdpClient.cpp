@@ -102,6 +102,37 @@ QString TrimControl(const QString& aText)
     return aText.mid(b, e - b);
 }
 
+[[noreturn]] void RaiseBindError()
+{
+    throw ESocketError(
+        gettext(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.")));
+}
+
+TSocketAddress IPv4Address(quint32 aAddress)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(aAddress);
+    return TSocketAddress(&a, sizeof a);
+}
+
+// A numeric IPv6 address, with a scope written as a name or a number.
+bool ParseIPv6(const QString& aText, TSocketAddress& aAddress)
+{
+    if (!aText.contains(u':'))
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(aText.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    aAddress = TSocketAddress(found->ai_addr, int(found->ai_addrlen));
+    freeaddrinfo(found);
+    return true;
+}
+
 #ifdef Q_OS_WIN
 struct TWinsock
 {
@@ -115,6 +146,50 @@ struct TWinsock
 #endif
 
 } // namespace
+
+TSocketAddress::TSocketAddress(const void* aAddress, int aSize) : FData(static_cast<const char*>(aAddress), aSize) {}
+
+bool TSocketAddress::IsIPv6() const
+{
+    return IsValid() && reinterpret_cast<const sockaddr*>(FData.constData())->sa_family == AF_INET6;
+}
+
+bool TSocketAddress::IsMulticast() const
+{
+    if (IsIPv6())
+        return IN6_IS_ADDR_MULTICAST(&reinterpret_cast<const sockaddr_in6*>(FData.constData())->sin6_addr);
+    return IsValid() && (ntohl(reinterpret_cast<const sockaddr_in*>(FData.constData())->sin_addr.s_addr) >> 28) == 0xE;
+}
+
+quint32 TSocketAddress::ScopeId() const
+{
+    return IsIPv6() ? reinterpret_cast<const sockaddr_in6*>(FData.constData())->sin6_scope_id : 0;
+}
+
+QString TSocketAddress::Text() const
+{
+    if (!IsValid())
+        return QString();
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (IsIPv6()) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(FData.constData());
+        ::inet_ntop(AF_INET6, &a->sin6_addr, buffer, sizeof buffer);
+        QString text = QString::fromLatin1(buffer);
+        if (a->sin6_scope_id != 0)
+            text += u'%' + QString::number(a->sin6_scope_id);
+        return text;
+    }
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(FData.constData())->sin_addr, buffer, sizeof buffer);
+    return QString::fromLatin1(buffer);
+}
+
+void TSocketAddress::SetPort(quint16 aPort)
+{
+    if (IsIPv6())
+        reinterpret_cast<sockaddr_in6*>(FData.data())->sin6_port = htons(aPort);
+    else if (IsValid())
+        reinterpret_cast<sockaddr_in*>(FData.data())->sin_port = htons(aPort);
+}
 
 TUdpClient::TUdpClient() : FSocket(NoSocket)
 {
@@ -139,25 +214,40 @@ void TUdpClient::SetActive(bool aActive)
         if (FSocket != NoSocket)
             CloseSocket(FSocket);
         FSocket = NoSocket;
+        FFamily = 0;
         return;
     }
-    if (FSocket != NoSocket)
-        return;
+    if (FSocket == NoSocket)
+        Open(AF_INET);
+}
 
-    const auto s = ::socket(AF_INET, SOCK_DGRAM, 0);
+void TUdpClient::Open(int aFamily)
+{
+    // A bound address decides the family; an unbound socket takes the one asked for.
+    TSocketAddress local;
+    quint32 address = 0; // INADDR_ANY
+    if (FBoundIP.isEmpty()) {
+        if (aFamily == AF_INET6) {
+            sockaddr_in6 any{};
+            any.sin6_family = AF_INET6;
+            local = TSocketAddress(&any, sizeof any);
+        } else {
+            local = IPv4Address(address);
+        }
+    } else if (ParseDottedQuad(FBoundIP, address)) {
+        local = IPv4Address(address);
+    } else if (!ParseIPv6(FBoundIP, local)) {
+        RaiseBindError();
+    }
+    const int family = local.IsIPv6() ? AF_INET6 : AF_INET;
+
+    const auto s = ::socket(family, SOCK_DGRAM, 0);
     if (s < 0)
         RaiseLastSocketError();
     FSocket = qintptr(s);
-
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = 0;
-    quint32 address = 0;  // INADDR_ANY
-    bool usable = FBoundIP.isEmpty() || ParseDottedQuad(FBoundIP, address);
-    local.sin_addr.s_addr = htonl(address);
-    if (!usable || ::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
-        throw ESocketError(gettext(
-            QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.")));
+    FFamily = family;
+    if (::bind(s, static_cast<const sockaddr*>(local.Data()), socklen_t(local.Size())) != 0)
+        RaiseBindError();
     if (FBroadcastEnabled)
         SetBroadcastOption(true);
 }
@@ -170,19 +260,26 @@ void TUdpClient::SetBroadcastOption(bool aOn)
         RaiseLastSocketError();
 }
 
-quint32 TUdpClient::ResolveHost(const QString& aHost)
+TSocketAddress TUdpClient::ResolveHost(const QString& aHost, int aFamily)
 {
     const QString host = TrimControl(aHost);
     if (host.isEmpty())
-        return 0xFFFFFFFFu;
-    if (SameTextAscii(host, QStringLiteral("LOCALHOST")))
-        return 0x7F000001u;
+        return IPv4Address(0xFFFFFFFFu);
+    if (SameTextAscii(host, QStringLiteral("LOCALHOST"))) {
+        if (aFamily == AF_INET6) {
+            sockaddr_in6 loopback{};
+            loopback.sin6_family = AF_INET6;
+            loopback.sin6_addr = in6addr_loopback;
+            return TSocketAddress(&loopback, sizeof loopback);
+        }
+        return IPv4Address(0x7F000001u);
+    }
     quint32 address = 0;
     if (ParseDottedQuad(host, address))
-        return address;
+        return IPv4Address(address);
 
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = aFamily;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
@@ -200,23 +297,40 @@ quint32 TUdpClient::ResolveHost(const QString& aHost)
 #endif
         RaiseSocketError(rc, description);
     }
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    // As before IPv6 existed here: the first IPv4 answer when there is one.
+    const addrinfo* chosen = found;
+    for (const addrinfo* a = found; a; a = a->ai_next)
+        if (a->ai_family == AF_INET) {
+            chosen = a;
+            break;
+        }
+    const TSocketAddress result(chosen->ai_addr, int(chosen->ai_addrlen));
     freeaddrinfo(found);
-    return address;
+    return result;
 }
 
 void TUdpClient::Broadcast(const QByteArray& aData, quint16 aPort, const QString& aHost)
 {
     if (FSocket == NoSocket)
         SetActive(true);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(aPort);
-    to.sin_addr.s_addr = htonl(ResolveHost(aHost));
+    TSocketAddress to = ResolveHost(aHost, FBoundIP.isEmpty() ? AF_UNSPEC : FFamily);
+    // An unbound socket follows the destination's family.
+    if (FBoundIP.isEmpty() && to.IsIPv6() != (FFamily == AF_INET6)) {
+        SetActive(false);
+        Open(to.IsIPv6() ? AF_INET6 : AF_INET);
+    }
+    to.SetPort(aPort);
+    const auto s = decltype(::socket(0, 0, 0))(FSocket);
+    if (to.IsIPv6() && to.IsMulticast() && to.ScopeId() != 0) {
+        // The scope names the interface a link-local group is reached through.
+        const unsigned int index = to.ScopeId();
+        if (::setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) != 0)
+            RaiseLastSocketError();
+    }
 
     SetBroadcastOption(true);
-    const auto sent = ::sendto(decltype(::socket(0, 0, 0))(FSocket), aData.constData(), int(aData.size()), 0,
-                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    const auto sent = ::sendto(s, aData.constData(), int(aData.size()), 0, static_cast<const sockaddr*>(to.Data()),
+                               socklen_t(to.Size()));
     if (sent < 0)
         RaiseLastSocketError();
     SetBroadcastOption(FBroadcastEnabled);

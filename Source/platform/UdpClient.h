@@ -12,9 +12,34 @@ public:
     using Exception::Exception;
 };
 
-// One IPv4 UDP socket at a time, over plain system sockets. Opening binds
-// to BoundIP (any address when empty) with a system-chosen port and switches
-// broadcast on; the socket stays open until the next SetActive(false).
+// A socket address of either family, held as the system's sockaddr bytes.
+class TSocketAddress
+{
+public:
+    TSocketAddress() = default;
+    // From a sockaddr_in or sockaddr_in6 of aSize bytes.
+    TSocketAddress(const void* aAddress, int aSize);
+
+    bool IsValid() const { return !FData.isEmpty(); }
+    bool IsIPv6() const;
+    bool IsMulticast() const;
+    quint32 ScopeId() const;
+    // Numeric form, with "%" and the scope id for a scoped IPv6 address.
+    QString Text() const;
+    void SetPort(quint16 aPort);
+
+    const void* Data() const { return FData.constData(); }
+    int Size() const { return int(FData.size()); }
+
+private:
+    QByteArray FData;
+};
+
+// One UDP socket at a time, over plain system sockets. Opening binds to
+// BoundIP (any address when empty) with a system-chosen port and switches
+// broadcast on; the bound address's family is the socket's family, IPv4 when
+// none is bound, and an unbound socket is opened anew as IPv6 when the
+// destination is IPv6. The socket stays open until the next SetActive(false).
 class TUdpClient
 {
 public:
@@ -33,13 +58,16 @@ public:
     // Sends aData as one datagram to aHost:aPort.
     void Broadcast(const QByteArray& aData, quint16 aPort, const QString& aHost);
 
-    // The destination address (host byte order) a host text stands for.
-    static quint32 ResolveHost(const QString& aHost);
+    // The destination a host text stands for (port 0). aFamily limits the
+    // resolver to AF_INET or AF_INET6; AF_UNSPEC (0) prefers an IPv4 answer.
+    static TSocketAddress ResolveHost(const QString& aHost, int aFamily = 0);
 
 private:
+    void Open(int aFamily);
     void SetBroadcastOption(bool aOn);
 
     qintptr FSocket;
+    int FFamily = 0;
     QString FBoundIP;
     bool FBroadcastEnabled = false;
 };

@@ -2,27 +2,39 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A loopback listener for the tests: binds 127.0.0.1 on a free port and
-// collects whatever datagrams arrive.
+// A loopback listener for the tests: binds 127.0.0.1 (or ::1) on a free port
+// and collects whatever datagrams arrive, and from where.
 class TUdpReceiver
 {
 public:
-    TUdpReceiver()
+    explicit TUdpReceiver(int aFamily = AF_INET)
     {
-        FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
+        FSocket = ::socket(aFamily, SOCK_DGRAM, 0);
+        sockaddr_storage a{};
+        socklen_t len = 0;
+        if (aFamily == AF_INET6) {
+            auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+            a6->sin6_family = AF_INET6;
+            a6->sin6_addr = in6addr_loopback;
+            len = sizeof *a6;
+        } else {
+            auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+            a4->sin_family = AF_INET;
+            a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            len = sizeof *a4;
+        }
+        ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), len);
+        len = sizeof a;
         ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
-        FPort = ntohs(a.sin_port);
+        FPort = ntohs(aFamily == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
     }
     ~TUdpReceiver() { ::close(FSocket); }
     TUdpReceiver(const TUdpReceiver&) = delete;
@@ -39,15 +51,27 @@ public:
             if (::poll(&p, 1, aQuietMs) <= 0)
                 break;
             char buffer[2048];
-            const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
+            sockaddr_storage from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0)
                 break;
             result.append(QByteArray(buffer, int(n)));
+            char text[INET6_ADDRSTRLEN] = {};
+            if (from.ss_family == AF_INET6)
+                ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
+            else
+                ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
+            FSources.append(QString::fromLatin1(text));
         }
         return result;
     }
 
+    // The source address of every datagram received so far.
+    const QStringList& Sources() const { return FSources; }
+
 private:
+    QStringList FSources;
     int FSocket = -1;
     quint16 FPort = 0;
 };
