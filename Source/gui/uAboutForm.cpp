@@ -85,7 +85,8 @@ void TAboutForm::FormShow()
     ui->lbVersion->setText(fileVersion);
     ui->lbDatum->setText(FileTimeText(fileTime));
     ui->lbCopyright->setText(legalCopyright);
-    // Where this user's settings and favourites are; a long path keeps its end.
+    // Where this user's settings and favourites are; a long path is cut in
+    // the middle, and the tooltip holds it whole.
     const QString folder = QDir::toNativeSeparators(ConfigDirectory());
     ui->lbConfigDirectory->setText(
         ui->lbConfigDirectory->fontMetrics().elidedText(folder, Qt::ElideMiddle, ui->lbConfigDirectory->width()));
