@@ -85,8 +85,14 @@ void TAboutForm::FormShow()
     ui->lbVersion->setText(fileVersion);
     ui->lbDatum->setText(FileTimeText(fileTime));
     ui->lbCopyright->setText(legalCopyright);
-    // Where this user's settings and favourites are; a long path keeps its end.
+    // Where this user's settings and favourites are; a long path is cut in
+    // the middle, and the tooltip holds it whole.
     const QString folder = QDir::toNativeSeparators(ConfigDirectory());
+    // The caption's length differs by language; the folder takes the rest of the line.
+    ui->Label_ConfigDirectory->adjustSize();
+    const int left = ui->Label_ConfigDirectory->geometry().right() + 6;
+    ui->lbConfigDirectory->setGeometry(left, ui->lbConfigDirectory->y(), width() - 8 - left,
+                                       ui->lbConfigDirectory->height());
     ui->lbConfigDirectory->setText(
         ui->lbConfigDirectory->fontMetrics().elidedText(folder, Qt::ElideMiddle, ui->lbConfigDirectory->width()));
     ui->lbConfigDirectory->setToolTip(folder);

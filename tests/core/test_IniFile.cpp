@@ -114,6 +114,8 @@ private slots:
 
     void writeRefused()
     {
+        // A folder that cannot be made: a file stands where it would be.
+        WriteFile(FDir.filePath(QStringLiteral("missing-dir")), QByteArray());
         TIniFile ini(FDir.filePath(QStringLiteral("missing-dir/g.ini")));
         ini.WriteString("s", "k", "v");
         VERIFY_THROWS_MESSAGE(EIniFileException,

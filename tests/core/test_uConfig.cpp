@@ -109,8 +109,26 @@ private slots:
         QCOMPARE(config.Host(), QStringLiteral("b"));  // the new value stays in effect
     }
 
+    // The per-user folder does not exist before the first save, which makes
+    // it (and its parents) for the user alone.
+    void saveMakesTheFolder()
+    {
+        const QString folder = FDir.filePath(QStringLiteral("config/rouzel"));
+        TConfig config(folder + QStringLiteral("/settings.ini"));
+        QVERIFY(!QFileInfo::exists(FDir.filePath(QStringLiteral("config"))));
+        config.SetHost(QStringLiteral("h"));
+        config.SaveToFile();
+        QCOMPARE(ReadFile(folder + QStringLiteral("/settings.ini")),
+                 QByteArray("[settings]\nlanguage=en\nboundIp=\nhost=h\nport=9\n"));
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const QString& made : {folder, FDir.filePath(QStringLiteral("config"))})
+            QCOMPARE(QFileInfo(made).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner);
+    }
+
     void refusedSaveMessage()
     {
+        // A folder that cannot be made: a file stands where it would be.
+        WriteFile(FDir.filePath(QStringLiteral("no-such-dir")), QByteArray());
         TConfig config(FDir.filePath(QStringLiteral("no-such-dir/settings.ini")));
         VERIFY_THROWS_MESSAGE(EIniFileException,
                               QStringLiteral("In %1 kann nicht geschrieben werden")
