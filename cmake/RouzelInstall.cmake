@@ -42,8 +42,15 @@ set_target_properties(rouzel ${ROUZEL_PRIVATE_LIBRARIES} PROPERTIES
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN")
 
-# The build directory is a program directory: its settings stay beside the program.
+# The build directory is a program directory: its settings stay beside the
+# program. So do those of the test and benchmark programs in their folders.
 file(TOUCH ${CMAKE_BINARY_DIR}/.portable)
+foreach(dir tests bench)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
+        file(TOUCH ${CMAKE_BINARY_DIR}/${dir}/.portable)
+    endif()
+endforeach()
 
 # Both layouts are install components; ROUZEL_PORTABLE picks the one a plain
 # "cmake --install" (and CPack) lays down, "--component" the other.
@@ -100,6 +107,8 @@ foreach(size 16 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${ROUZEL_APP_ID}.png COMPONENT system ${system_default})
 endforeach()
+install(FILES resources/icons/rouzel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${ROUZEL_APP_ID}.svg COMPONENT system ${system_default})
 set(ROUZEL_RELEASE_DATE 2026-12-15)
 configure_file(resources/${ROUZEL_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
