@@ -85,17 +85,19 @@ install(TARGETS ${ROUZEL_PRIVATE_LIBRARIES} DESTINATION ${libdir} COMPONENT syst
 install(DIRECTORY ${CMAKE_BINARY_DIR}/locale/ DESTINATION ${catalogdir}
         COMPONENT system ${system_default}
         FILES_MATCHING PATTERN "*.mo" PATTERN CMakeFiles EXCLUDE)
-find_program(ROUZEL_PATCHELF patchelf)
-if(NOT ROUZEL_PATCHELF)
-    set(ROUZEL_PATCHELF patchelf)
+if(UNIX AND NOT APPLE)
+    find_program(ROUZEL_PATCHELF patchelf)
+    if(NOT ROUZEL_PATCHELF)
+        set(ROUZEL_PATCHELF patchelf)
+    endif()
+    install(CODE "
+        set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bindir}/rouzel\")
+        execute_process(COMMAND \"${ROUZEL_PATCHELF}\" --set-rpath \"\\\$ORIGIN/../${libdir}\" \"\${program}\"
+                        RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR \"rouzel: could not set the run path of \${program} (is patchelf installed?)\")
+        endif()" COMPONENT system ${system_default})
 endif()
-install(CODE "
-    set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bindir}/rouzel\")
-    execute_process(COMMAND \"${ROUZEL_PATCHELF}\" --set-rpath \"\\\$ORIGIN/../${libdir}\" \"\${program}\"
-                    RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR \"rouzel: could not set the run path of \${program} (is patchelf installed?)\")
-    endif()" COMPONENT system ${system_default})
 
 set(ROUZEL_DESKTOP_EXEC rouzel)
 set(ROUZEL_DESKTOP_ICON ${ROUZEL_APP_ID})

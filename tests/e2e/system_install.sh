@@ -10,7 +10,7 @@ stage="$WORK/stage"
 usr="$stage/usr"
 id=org.rouzel.Rouzel
 mkdir -p "$WORK/home"
-HOME="$WORK/home" XDG_DATA_HOME= DESTDIR="$stage" cmake --install "$BUILD" --prefix /usr >"$WORK/install.log"
+HOME="$WORK/home" XDG_DATA_HOME='' DESTDIR="$stage" cmake --install "$BUILD" --prefix /usr >"$WORK/install.log"
 
 for f in bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so \
     share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo \
