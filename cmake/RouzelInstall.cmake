@@ -42,8 +42,15 @@ set_target_properties(rouzel ${ROUZEL_PRIVATE_LIBRARIES} PROPERTIES
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN")
 
-# The build directory is a program directory: its settings stay beside the program.
+# The build directory is a program directory: its settings stay beside the
+# program. So do those of the test and benchmark programs in their folders.
 file(TOUCH ${CMAKE_BINARY_DIR}/.portable)
+foreach(dir tests bench)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
+        file(TOUCH ${CMAKE_BINARY_DIR}/${dir}/.portable)
+    endif()
+endforeach()
 
 # Both layouts are install components; ROUZEL_PORTABLE picks the one a plain
 # "cmake --install" (and CPack) lays down, "--component" the other.
@@ -78,17 +85,19 @@ install(TARGETS ${ROUZEL_PRIVATE_LIBRARIES} DESTINATION ${libdir} COMPONENT syst
 install(DIRECTORY ${CMAKE_BINARY_DIR}/locale/ DESTINATION ${catalogdir}
         COMPONENT system ${system_default}
         FILES_MATCHING PATTERN "*.mo" PATTERN CMakeFiles EXCLUDE)
-find_program(ROUZEL_PATCHELF patchelf)
-if(NOT ROUZEL_PATCHELF)
-    set(ROUZEL_PATCHELF patchelf)
+if(UNIX AND NOT APPLE)
+    find_program(ROUZEL_PATCHELF patchelf)
+    if(NOT ROUZEL_PATCHELF)
+        set(ROUZEL_PATCHELF patchelf)
+    endif()
+    install(CODE "
+        set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bindir}/rouzel\")
+        execute_process(COMMAND \"${ROUZEL_PATCHELF}\" --set-rpath \"\\\$ORIGIN/../${libdir}\" \"\${program}\"
+                        RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR \"rouzel: could not set the run path of \${program} (is patchelf installed?)\")
+        endif()" COMPONENT system ${system_default})
 endif()
-install(CODE "
-    set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bindir}/rouzel\")
-    execute_process(COMMAND \"${ROUZEL_PATCHELF}\" --set-rpath \"\\\$ORIGIN/../${libdir}\" \"\${program}\"
-                    RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR \"rouzel: could not set the run path of \${program} (is patchelf installed?)\")
-    endif()" COMPONENT system ${system_default})
 
 set(ROUZEL_DESKTOP_EXEC rouzel)
 set(ROUZEL_DESKTOP_ICON ${ROUZEL_APP_ID})
@@ -100,6 +109,8 @@ foreach(size 16 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${ROUZEL_APP_ID}.png COMPONENT system ${system_default})
 endforeach()
+install(FILES resources/icons/rouzel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${ROUZEL_APP_ID}.svg COMPONENT system ${system_default})
 set(ROUZEL_RELEASE_DATE 2026-12-15)
 configure_file(resources/${ROUZEL_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo

@@ -6,7 +6,7 @@
 # Further arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=test
+mode="test"
 case ${1:-} in run | test) mode=$1; shift ;; esac
 bash scripts/setup-deps.sh "$mode"
 if [ "$mode" = run ]; then

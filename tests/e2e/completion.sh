@@ -53,5 +53,5 @@ expect "settings.ini beside the program: that folder" '\*|' "$WORK/plain/rouzel"
 rm "$WORK/plain/settings.ini"
 unset XDG_CONFIG_HOME
 expect "XDG_CONFIG_HOME unset: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
-XDG_CONFIG_HOME= expect "XDG_CONFIG_HOME empty: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
+XDG_CONFIG_HOME='' expect "XDG_CONFIG_HOME empty: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
 finish

@@ -25,7 +25,8 @@ usr="$root/usr"
 for f in bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so \
     share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1 \
-    share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png; do
+    share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png \
+    share/icons/hicolor/scalable/apps/$id.svg; do
     check "packaged: $f" test -f "$usr/$f"
 done
 check "only /usr in the package" test "$(ls -A "$root")" = usr

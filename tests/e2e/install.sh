@@ -6,7 +6,7 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 prefix="$WORK/My Rouzel"
 mkdir -p "$WORK/home"
-HOME="$WORK/home" XDG_DATA_HOME= cmake --install "$BUILD" --component portable --prefix "$prefix" >"$WORK/install.log"
+HOME="$WORK/home" XDG_DATA_HOME='' cmake --install "$BUILD" --component portable --prefix "$prefix" >"$WORK/install.log"
 for f in rouzel librouzel_core.so librouzel_gui.so locale/de/LC_MESSAGES/default.mo locale/es/LC_MESSAGES/default.mo \
     .portable rouzel.desktop rouzel.png; do
     check "installed: $f" test -e "$prefix/$f"

@@ -39,13 +39,18 @@ check_tree() {  # check_tree NAME FOLDER MINIMUM-COUNT
     check "$1: only \$ORIGIN-based run paths" test -z "$bad"
 }
 
-# The checker itself: it must see the faults it is there for.
+# The checker itself: it must see the faults it is there for, in RUNPATH and
+# in the older RPATH.
 printf 'int main(){return 0;}\n' >"$WORK/probe.c"
+c++ -x c++ -o "$WORK/probe" "$WORK/probe.c"
 for rpath in '$ORIGIN:' ':::' '.' 'lib' '/opt/x'; do
-    c++ -x c++ -o "$WORK/probe" "$WORK/probe.c" -Wl,--enable-new-dtags,-rpath,"$rpath"
-    check "checker refuses run path '$rpath'" test -n "$(bad_entries "$WORK/probe")"
+    for kind in RUNPATH RPATH; do
+        force=(); [ "$kind" = RPATH ] && force=(--force-rpath)
+        patchelf "${force[@]}" --set-rpath "$rpath" "$WORK/probe"
+        check "checker refuses $kind '$rpath'" test -n "$(bad_entries "$WORK/probe")"
+    done
 done
-c++ -x c++ -o "$WORK/probe" "$WORK/probe.c" -Wl,-rpath,'$ORIGIN/../lib/rouzel:$ORIGIN'
+patchelf --set-rpath '$ORIGIN/../lib/rouzel:$ORIGIN' "$WORK/probe"
 check "checker accepts \$ORIGIN-based entries" test -z "$(bad_entries "$WORK/probe")"
 
 check_tree "build tree" "$BUILD" 3
