@@ -4,6 +4,7 @@
 #include "../platform/TimeText.h"
 #include "uMyRouzel.h"
 
+#include <QDir>
 #include <cstdlib>
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
@@ -80,12 +81,23 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     if (aParams.Favourite()) {
         const qsizetype count = FFav->Count();
         const bool all = aParams.Value() == QStringLiteral("*");
+        bool matched = false;
         for (qsizetype i = 0; i < count; ++i) {
             const TRouzelFavouriteItem& item = (*FFav)[i];
             if (all || SameTextAscii(aParams.Value(), item.Name())) {
+                matched = true;
                 FView->ShowMacText(item.MAC());
                 WakeUp(item.MAC());
             }
+        }
+        // Waking nothing is most likely a typo or the wrong file, which a cron
+        // job would never show: it counts as a failed send.
+        if (!matched) {
+            const QString file = QDir::toNativeSeparators(FavouritesFileName());
+            FSendErrors.append(
+                all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)
+                    : gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
+            FView->ShowStatusText(FSendErrors.back());
         }
     }
     return aParams.Silent();

@@ -70,7 +70,8 @@ public:
     // Whole minutes of the absolute difference, counted in milliseconds.
     static qint64 MinutesBetween(const QDateTime& a, const QDateTime& b);
 
-    // Transport errors of every send so far, in order.
+    // Transport errors of every send so far, in order, and a -fav that
+    // matched no favourite.
     const QStringList& SendErrors() const { return FSendErrors; }
 
 private:

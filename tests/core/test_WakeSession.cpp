@@ -156,6 +156,44 @@ private slots:
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
         QCOMPARE(FReceiver.Receive().size(), sent);
+        QCOMPARE(session.SendErrors().size(), sent == 0 ? 1 : 0);
+    }
+
+    // A -fav that wakes nothing is reported like a failed send: in the status
+    // bar, and in SendErrors, which make a silent start exit with 1.
+    void favMatchingNothingFails_data()
+    {
+        QTest::addColumn<QByteArray>("favourites");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message"); // %1 stands for the favourites file
+        const QByteArray two =
+            QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8();
+        QTest::newRow("typo") << two << QStringList{"-fav", "Ofice"} << "No favourite is named \"Ofice\" in %1.";
+        QTest::newRow("umlaut not folded") << two << QStringList{"-fav", QStringLiteral("BÜRO")}
+                                           << QStringLiteral("No favourite is named \"BÜRO\" in %1.");
+        QTest::newRow("no value") << two << QStringList{"-fav"} << "No favourite is named \"\" in %1.";
+        QTest::newRow("name, empty list")
+            << QByteArray() << QStringList{"-fav", "Office"} << "No favourite is named \"Office\" in %1.";
+        QTest::newRow("all, empty list") << QByteArray() << QStringList{"-fav", "*"}
+                                         << "No favourites are stored in %1.";
+        QTest::newRow("all, no file") << QByteArray("-") << QStringList{"-fav", "*"}
+                                      << "No favourites are stored in %1.";
+    }
+    void favMatchingNothingFails()
+    {
+        QFETCH(QByteArray, favourites);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        if (favourites != "-")
+            WriteFile("Favourites.ini", favourites);
+        message = message.arg(FDir.filePath(QStringLiteral("Favourites.ini")));
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        QVERIFY(session.Startup(TStartPara(QStringList{"rouzel", "-silent"} + arguments)));
+        QCOMPARE(session.SendErrors(), QStringList{message});
+        QCOMPARE(view.Status, message);
+        QVERIFY(view.MacHistory.isEmpty());
+        QVERIFY(FReceiver.Receive(50).isEmpty());
     }
 
     // A faulty favourites file ends the start-up before any send; what was

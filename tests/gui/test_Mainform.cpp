@@ -778,6 +778,26 @@ private slots:
                      QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("11:22:33:44:55:66")))});
     }
 
+    // A -fav that wakes nothing says so in the status bar, after the start-up sends.
+    void favMatchingNothingInStatusBar()
+    {
+        TProgramDir dir;
+        dir.PointAt(FReceiver);
+        dir.Write("Favourites.ini", ThreeFavourites);
+        char program[] = "rouzel";
+        char fav[] = "-fav";
+        char nobody[] = "Nobody";
+        char* arguments[] = {program, fav, nobody};
+        TStartPara::SetCommandLine(3, arguments);
+        Boxes().Clear();
+        FMain = CreateWindows(dir);
+        TStartPara::SetCommandLine(1, arguments);
+        QVERIFY(Boxes().Errors.isEmpty());
+        QCOMPARE(Status(), QStringLiteral("No favourite is named \"Nobody\" in %1.")
+                               .arg(QDir::toNativeSeparators(dir.File("Favourites.ini"))));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("11:22:33:44:55:66")))});
+    }
+
     // A silent start whose favourites file is faulty in its third section,
     // with a display: the window comes up over that session as the entry
     // brings it up, shows the check's message and stays open.
