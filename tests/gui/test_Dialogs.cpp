@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTimeEdit>
+#include <numeric>
 
 class TUrlCatcher : public QObject
 {
@@ -37,18 +38,29 @@ QImage Render(QWidget* aWidget, qreal aScale)
     return image;
 }
 
-// The device pixels inside aRect (in widget pixels) at least as light as aLevel in every channel.
-int LightPixels(const QImage& aImage, const QRect& aRect, int aLevel)
+// For each row of device pixels inside aRect (in widget pixels) that has
+// any, how many are at least as light as aLevel in every channel.
+QList<int> LightRows(const QImage& aImage, const QRect& aRect, int aLevel)
 {
     const qreal scale = aImage.devicePixelRatio();
     const QRect device = QRectF(QPointF(aRect.topLeft()) * scale, QSizeF(aRect.size()) * scale).toRect();
-    int count = 0;
-    for (int y = device.top(); y <= device.bottom(); ++y)
+    QList<int> rows;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        int count = 0;
         for (int x = device.left(); x <= device.right(); ++x) {
             const QRgb c = aImage.pixel(x, y);
             count += qRed(c) >= aLevel && qGreen(c) >= aLevel && qBlue(c) >= aLevel;
         }
-    return count;
+        if (count > 0)
+            rows.append(count);
+    }
+    return rows;
+}
+
+int LightPixels(const QImage& aImage, const QRect& aRect, int aLevel)
+{
+    const QList<int> rows = LightRows(aImage, aRect, aLevel);
+    return std::accumulate(rows.begin(), rows.end(), 0);
 }
 
 // The favourite dialog on its own, the settings dialog and the About dialog
@@ -234,7 +246,8 @@ private slots:
         TRouzelFavouriteItem item(QStringLiteral("Marks"));
         item.SetSendOnStart(true);
         item.SetSchedule(TimeToFraction(QTime(7, 30)));
-        int checkedTick = -1, uncheckedTick = -1, upArrow = -1, downArrow = -1;
+        int checkedTick = -1, uncheckedTick = -1;
+        QList<int> upArrow, downArrow;
         ShowFavourite(item, [&](QDialog* d) {
             const auto tick = [scale](QCheckBox* aBox) {
                 QStyleOptionButton option;
@@ -250,17 +263,30 @@ private slots:
             option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
             option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
             const QImage image = Render(time, scale);
-            upArrow = LightPixels(
+            upArrow = LightRows(
                 image, time->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, time), 180);
-            downArrow = LightPixels(
+            downArrow = LightRows(
                 image, time->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, time), 180);
             d->close();
         });
         const int least = qRound(4 * scale);
-        QVERIFY2(checkedTick >= least, qPrintable(QString::number(checkedTick)));
-        QCOMPARE(uncheckedTick, 0);
-        QVERIFY2(upArrow >= least, qPrintable(QString::number(upArrow)));
-        QVERIFY2(downArrow >= least, qPrintable(QString::number(downArrow)));
+        QStringList wrong;
+        if (checkedTick < least)
+            wrong.append(QStringLiteral("no tick in the checked box (%1)").arg(checkedTick));
+        if (uncheckedTick != 0)
+            wrong.append(QStringLiteral("a tick in the unchecked box (%1)").arg(uncheckedTick));
+        // An arrow narrows to its point; a plain rectangle does not.
+        const auto rows = [](const QList<int>& aRows) {
+            QStringList counts;
+            for (int n : aRows)
+                counts.append(QString::number(n));
+            return counts.join(u' ');
+        };
+        if (upArrow.size() < 2 || upArrow.first() >= upArrow.last())
+            wrong.append(QStringLiteral("no up arrow (%1)").arg(rows(upArrow)));
+        if (downArrow.size() < 2 || downArrow.first() <= downArrow.last())
+            wrong.append(QStringLiteral("no down arrow (%1)").arg(rows(downArrow)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
     void favouriteDialogTabOrder()
