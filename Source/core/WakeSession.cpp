@@ -32,8 +32,7 @@ bool TWakeSession::WakeUp(const QString& aMacAddress)
         FClient.SetBroadcastEnabled(true);
         FClient.SetActive(true);
         FClient.Broadcast(rouzel->GetPacket(), port, host);
-        FView->ShowStatusText(
-            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        FView->ShowStatusText(ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
         return true;
     } catch (const Exception& e) {
         FSendErrors.append(e.Message());
