@@ -58,11 +58,11 @@ void TWakeSession::CheckFavouriteName(const QString& aName, const TRouzelFavouri
     for (qsizetype i = 0; i < FFav->Count(); ++i) {
         const TRouzelFavouriteItem& other = (*FFav)[i];
         if (&other != aItem && SameTextAscii(other.Name(), aName))
-            throw ERouzelFavouriteException(QStringLiteral("A favourite with this name already exists!"));
+            throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
     }
     // A section the last load could not read is written back under its name.
     if (FFav->IsUnreadSectionName(aName))
-        throw ERouzelFavouriteException(QStringLiteral("A favourite with this name already exists!"));
+        throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
 }
 
 bool TWakeSession::Startup(const TStartPara& aParams)

@@ -4,8 +4,9 @@
 #include <QString>
 
 // What the two long-lived editing dialogs share: a fixed size, no default or
-// cancel key, retranslation before a showing when the language has changed,
-// and a place remembered between showings.
+// cancel key (Enter clicks only a focused button), retranslation before a
+// showing when the language has changed, and a place remembered between
+// showings.
 class TEditDialog : public QDialog
 {
     Q_OBJECT

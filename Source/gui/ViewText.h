@@ -6,8 +6,8 @@ class QFontMetrics;
 class QLocale;
 class QWidget;
 
-// A text for a one-line place (the status bar): each line break becomes one
-// blank and breaks at the end are dropped; the text itself is left as given.
+// How a text shows in a one-line place (the status bar): each line break
+// becomes one blank, and breaks at the end are dropped.
 QString OneLineText(const QString& aText);
 
 // The width a column of times in aLocale's long time format needs to show

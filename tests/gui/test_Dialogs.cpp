@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimeEdit>
+#include <numeric>
 
 class TUrlCatcher : public QObject
 {
@@ -25,6 +27,41 @@ public:
 public slots:
     void Open(const QUrl& aUrl) { Urls.append(aUrl); }
 };
+
+// aWidget drawn at aScale device pixels per pixel.
+QImage Render(QWidget* aWidget, qreal aScale)
+{
+    QImage image((QSizeF(aWidget->size()) * aScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(aScale);
+    image.fill(Qt::black);
+    aWidget->render(&image);
+    return image;
+}
+
+// For each row of device pixels inside aRect (in widget pixels) that has
+// any, how many are at least as light as aLevel in every channel.
+QList<int> LightRows(const QImage& aImage, const QRect& aRect, int aLevel)
+{
+    const qreal scale = aImage.devicePixelRatio();
+    const QRect device = QRectF(QPointF(aRect.topLeft()) * scale, QSizeF(aRect.size()) * scale).toRect();
+    QList<int> rows;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        int count = 0;
+        for (int x = device.left(); x <= device.right(); ++x) {
+            const QRgb c = aImage.pixel(x, y);
+            count += qRed(c) >= aLevel && qGreen(c) >= aLevel && qBlue(c) >= aLevel;
+        }
+        if (count > 0)
+            rows.append(count);
+    }
+    return rows;
+}
+
+int LightPixels(const QImage& aImage, const QRect& aRect, int aLevel)
+{
+    const QList<int> rows = LightRows(aImage, aRect, aLevel);
+    return std::accumulate(rows.begin(), rows.end(), 0);
+}
 
 // The favourite dialog on its own, the settings dialog and the About dialog
 // as the main window opens them.
@@ -119,6 +156,8 @@ private slots:
         const int result = ShowFavourite(item, [&](QDialog* d) {
             auto* name = Child<QLineEdit>(d, "EditBeschreibung");
             name->setText(QStringLiteral("Typed"));
+            // A button that had the focus does not become the target of Enter.
+            Child<QPushButton>(d, "ButtonOk")->setFocus();
             name->setFocus();
             QTest::keyClick(name, Qt::Key_Return);
             QTest::keyClick(name, Qt::Key_Escape);
@@ -129,6 +168,125 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(item.Name(), QStringLiteral("Kept"));
+    }
+
+    // Enter on a focused button clicks it, in every dialog.
+    void enterOnAFocusedButtonClicksIt_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result"); // -1: the dialog stays open
+        QTest::newRow("favourite, Ok") << "favourite"
+                                       << "ButtonOk" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("favourite, Cancel") << "favourite"
+                                           << "ButtonAbbrechen" << int(Qt::Key_Enter) << int(QDialog::Rejected);
+        QTest::newRow("settings, Ok") << "settings"
+                                      << "ButtonOk" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("settings, Cancel") << "settings"
+                                          << "ButtonAbbrechen" << int(Qt::Key_Return) << int(QDialog::Rejected);
+        QTest::newRow("settings, Defaults") << "settings"
+                                            << "ButtonDefaults" << int(Qt::Key_Return) << -1;
+        QTest::newRow("About, OK") << "about"
+                                   << "bOk" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    }
+    void enterOnAFocusedButtonClicksIt()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        bool ran = false, open = false;
+        int closedWith = -1;
+        QString host;
+        WhenModal([&](QDialog* d) {
+            if (!d)
+                return;
+            ran = true;
+            auto* pushButton = Child<QPushButton>(d, button.toLatin1().constData());
+            auto* hostField = d->findChild<QLineEdit*>(QStringLiteral("EditHost"));
+            if (hostField)
+                hostField->setText(QStringLiteral("10.0.0.9"));
+            pushButton->setFocus();
+            QTest::keyClick(pushButton, Qt::Key(key));
+            open = d->isVisible();
+            closedWith = open ? -1 : d->result();
+            if (hostField)
+                host = hostField->text();
+            if (open)
+                d->close();
+        });
+        TRouzelFavouriteItem item(QStringLiteral("Kept"));
+        if (dialog == u"favourite") {
+            FFavForm->SetFavourite(&item);
+            FFavForm->exec();
+        } else {
+            Child<QAction>(mainform.get(), dialog == u"settings" ? "Settings2" : "About1")->trigger();
+        }
+        QVERIFY(ran);
+        QCOMPARE(closedWith, result);
+        if (button == u"ButtonDefaults")
+            QCOMPARE(host, QStringLiteral("255.255.255.255"));
+    }
+
+    // The style draws a tick in a checked box and arrows on the time field's
+    // buttons, as light marks on the darker controls, at every scale.
+    void checkBoxAndTimeFieldMarks_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("1.5x") << 1.5;
+        QTest::newRow("2x") << 2.0;
+    }
+    void checkBoxAndTimeFieldMarks()
+    {
+        QFETCH(qreal, scale);
+        TRouzelFavouriteItem item(QStringLiteral("Marks"));
+        item.SetSendOnStart(true);
+        item.SetSchedule(TimeToFraction(QTime(7, 30)));
+        int checkedTick = -1, uncheckedTick = -1;
+        QList<int> upArrow, downArrow;
+        ShowFavourite(item, [&](QDialog* d) {
+            const auto tick = [scale](QCheckBox* aBox) {
+                QStyleOptionButton option;
+                option.initFrom(aBox);
+                const QRect indicator = aBox->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, aBox);
+                return LightPixels(Render(aBox, scale), indicator, 200);
+            };
+            checkedTick = tick(Child<QCheckBox>(d, "CheckBoxSendOnStartup"));
+            uncheckedTick = tick(Child<QCheckBox>(d, "CheckBoxSendOnSchedule"));
+            auto* time = Child<QTimeEdit>(d, "JvTimeEditSchedule");
+            QStyleOptionSpinBox option;
+            option.initFrom(time);
+            option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            const QImage image = Render(time, scale);
+            upArrow = LightRows(
+                image, time->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, time), 180);
+            downArrow = LightRows(
+                image, time->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, time), 180);
+            d->close();
+        });
+        const int least = qRound(4 * scale);
+        QStringList wrong;
+        if (checkedTick < least)
+            wrong.append(QStringLiteral("no tick in the checked box (%1)").arg(checkedTick));
+        if (uncheckedTick != 0)
+            wrong.append(QStringLiteral("a tick in the unchecked box (%1)").arg(uncheckedTick));
+        // An arrow narrows to its point; a plain rectangle does not.
+        const auto rows = [](const QList<int>& aRows) {
+            QStringList counts;
+            for (int n : aRows)
+                counts.append(QString::number(n));
+            return counts.join(u' ');
+        };
+        if (upArrow.size() < 2 || upArrow.first() >= upArrow.last())
+            wrong.append(QStringLiteral("no up arrow (%1)").arg(rows(upArrow)));
+        if (downArrow.size() < 2 || downArrow.first() <= downArrow.last())
+            wrong.append(QStringLiteral("no down arrow (%1)").arg(rows(downArrow)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
     void favouriteDialogTabOrder()

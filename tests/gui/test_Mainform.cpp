@@ -204,7 +204,6 @@ private slots:
         QVERIFY(memo->isReadOnly());
         QCOMPARE(memo->palette().color(QPalette::Base), QColor(Qt::black));
         QCOMPARE(memo->palette().color(QPalette::Text), QColor(0, 255, 0));
-        QVERIFY(!Child<QPushButton>("Button_WakeUp")->autoDefault());
 
         QCOMPARE(Child<QAction>("Add1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
         QCOMPARE(Child<QAction>("Edit1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -370,6 +369,18 @@ private slots:
         QTest::keyClick(MacField(), Qt::Key_Return);
         QTest::keyClick(MacField(), Qt::Key_Enter);
         QVERIFY(FReceiver.Receive(100).isEmpty());
+    }
+
+    void enterOnWakeSends()
+    {
+        Start();
+        TypeMac(QStringLiteral("00a1b2c3d4e5"));
+        auto* wake = Child<QPushButton>("Button_WakeUp");
+        wake->setFocus();
+        QTest::keyClick(wake, Qt::Key_Return);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:A1:B2:C3:D4:E5")))});
+        QTest::keyClick(wake, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(FReceiver.Receive().size(), 1);
     }
 
     void selectionFillsTheField()
@@ -567,21 +578,33 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        const QString english = QStringLiteral("A favourite with this name already exists!");
         QTest::newRow("add, other case") << "add"
-                                         << "oFFICE" << true;
+                                         << "oFFICE" << true << "English1" << english;
         QTest::newRow("add, free name") << "add"
-                                        << "Desk" << false;
+                                        << "Desk" << false << "English1" << QString();
         QTest::newRow("edit, another's name") << "edit"
-                                              << "laptop" << true;
+                                              << "laptop" << true << "English1" << english;
         QTest::newRow("edit, own name in other case") << "edit"
-                                                      << "OFFICE" << false;
+                                                      << "OFFICE" << false << "English1" << QString();
+        QTest::newRow("German") << "add"
+                                << "Office" << true << "German1"
+                                << QStringLiteral("Ein Favorit mit diesem Namen existiert bereits!");
+        QTest::newRow("Spanish") << "edit"
+                                 << "laptop" << true << "Spanish1"
+                                 << QStringLiteral("¡Ya existe un favorito con este nombre!");
     }
     void favouriteDialogRefusesATakenName()
     {
         QFETCH(QString, command);
         QFETCH(QString, name);
         QFETCH(bool, refused);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
         Start(ThreeFavourites);
+        Trigger(language.toLatin1().constData());
         ClickRow(RowNames(List()).indexOf(QStringLiteral("Office")));
         bool openAfterOk = false;
         WhenModal([&](QDialog* aDialog) {
@@ -596,7 +619,7 @@ private slots:
         Trigger(command == u"add" ? "Add1" : "Edit1");
         QCOMPARE(openAfterOk, refused);
         if (refused) {
-            QCOMPARE(Boxes().Errors, QStringList{QStringLiteral("A favourite with this name already exists!")});
+            QCOMPARE(Boxes().Errors, QStringList{message});
             QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
         } else {
             QVERIFY(Boxes().Errors.isEmpty());
