@@ -30,7 +30,7 @@ private slots:
         QFETCH(QString, mac);
         TRouzelFavouriteItem item;
         item.SetMAC(mac);
-        QCOMPARE(item.MAC(), mac);  // stored exactly as given
+        QCOMPARE(item.MAC(), mac); // stored exactly as given
     }
 
     void rejected_data()
@@ -70,13 +70,68 @@ private slots:
         source.SetMAC(QStringLiteral("00-11-22-33-44-55"));
         source.SetSendOnStart(true);
         source.SetSchedule(0.5);
+        source.SetHost(QStringLiteral("192.168.7.255"));
+        source.SetPort(7);
+        source.SetPassword(QStringLiteral("01:02:03:04"));
         TRouzelFavouriteItem target;
         target.CopyFrom(source);
+        QCOMPARE(target.Host(), QStringLiteral("192.168.7.255"));
+        QCOMPARE(target.Port(), std::optional<quint16>(7));
+        QCOMPARE(target.Password(), QStringLiteral("01:02:03:04"));
         QCOMPARE(target.Name(), source.Name());
         QCOMPARE(target.MAC(), source.MAC());
         QCOMPARE(target.SendOnStart(), true);
         QCOMPARE(target.SendOnSchedule(), false);
         QCOMPARE(target.Schedule(), 0.5);
+    }
+
+    void password()
+    {
+        TRouzelFavouriteItem item;
+        QCOMPARE(item.Password(), QString());
+        item.SetPassword(QStringLiteral("0a-0B-0c-0D-0e-0F"));
+        QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F")); // stored as written
+        try {
+            item.SetPassword(QStringLiteral("0a-0b-0c"));
+            QFAIL("no exception");
+        } catch (const ERouzelFavouriteException& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F"));
+        item.SetPassword(QString());
+        QCOMPARE(item.Password(), QString());
+    }
+
+    void port_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port"); // -1: none; -2: refused
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("blanks") << "  " << -1;
+        QTest::newRow("decimal") << "4000" << 4000;
+        QTest::newRow("blank before") << " 7" << 7;
+        QTest::newRow("hex") << "$1F" << 31;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("too high") << "65536" << -2;
+        QTest::newRow("negative") << "-1" << -2;
+        QTest::newRow("letters") << "nine" << -2;
+        QTest::newRow("blank after") << "7 " << -2;
+    }
+    void port()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        try {
+            const std::optional<quint16> checked = TRouzelFavouriteItem::CheckPort(text);
+            QVERIFY(port != -2);
+            QCOMPARE(checked.has_value(), port >= 0);
+            if (checked)
+                QCOMPARE(int(*checked), port);
+        } catch (const ERouzelFavouriteException& e) {
+            QCOMPARE(port, -2);
+            QCOMPARE(e.Message(), QStringLiteral("Port must be a number from 0 to 65535, or empty"));
+        }
     }
 };
 
