@@ -1,6 +1,7 @@
 #include "WakeSession.h"
 
 #include "../platform/Catalog.h"
+#include "../platform/NetInterfaces.h"
 #include "../platform/TimeText.h"
 #include "uMyRouzel.h"
 
@@ -16,24 +17,36 @@ TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
 
 TWakeSession::~TWakeSession() = default;
 
-bool TWakeSession::WakeUp(const QString& aMacAddress)
+bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite)
 {
-    const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress);
+    const QByteArray password = aFavourite ? TRouzelFavouriteItem::CheckPassword(aFavourite->Password()) : QByteArray();
+    const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress, password);
     QString text;
     rouzel->GetPacketText(text);
     FView->ShowOutputText(text);
 
     // The settings may not exist yet when a caller sends before start-up.
     const QString boundIp = FConfig ? FConfig->BoundIp() : QString();
-    const QString host = FConfig ? FConfig->Host() : TConfig::DefaultHost;
-    const quint16 port = FConfig ? FConfig->Port() : TConfig::DefaultPort;
+    QString host = FConfig ? FConfig->Host() : TConfig::DefaultHost;
+    quint16 port = FConfig ? FConfig->Port() : TConfig::DefaultPort;
+    if (aFavourite && !aFavourite->Host().trimmed().isEmpty())
+        host = aFavourite->Host();
+    if (aFavourite && aFavourite->Port())
+        port = *aFavourite->Port();
+    // A bound address wins over every interface; IPv6 has no broadcast to spread.
+    if (FConfig && FConfig->AllInterfaces() && boundIp.isEmpty() && !host.contains(u':')) {
+        const QList<TInterfaceAddress> interfaces = BroadcastAddresses();
+        if (!interfaces.isEmpty())
+            return WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
+    }
     try {
         FClient.SetActive(false);
         FClient.SetBoundIP(boundIp);
         FClient.SetBroadcastEnabled(true);
         FClient.SetActive(true);
         FClient.Broadcast(rouzel->GetPacket(), port, host);
-        FView->ShowStatusText(ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        FView->ShowStatusText(
+            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
         return true;
     } catch (const Exception& e) {
         FSendErrors.append(e.Message());
@@ -42,6 +55,44 @@ bool TWakeSession::WakeUp(const QString& aMacAddress)
         FSendErrors.append(QString::fromLocal8Bit(e.what()));
         FView->ShowStatusText(FSendErrors.back());
     }
+    return false;
+}
+
+bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
+                                        const QList<TInterfaceAddress>& aInterfaces, const QString& aHost,
+                                        quint16 aPort)
+{
+    // The limited broadcast leaves by one route only: each interface gets its directed one.
+    const QString trimmed = aHost.trimmed();
+    const bool limited = trimmed.isEmpty() || trimmed == TConfig::DefaultHost;
+    QStringList failures;
+    for (const TInterfaceAddress& i : aInterfaces) {
+        QString error;
+        try {
+            FClient.SetActive(false);
+            FClient.SetBoundIP(i.Address);
+            FClient.SetBroadcastEnabled(true);
+            FClient.SetActive(true);
+            FClient.Broadcast(aPacket, aPort, limited ? i.Broadcast : aHost);
+            continue;
+        } catch (const Exception& e) {
+            error = e.Message();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        failures.append(i.Interface + QStringLiteral(": ") + error.trimmed());
+    }
+    const QString sent = ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress);
+    if (failures.isEmpty()) {
+        FView->ShowStatusText(sent);
+        return true;
+    }
+    FSendErrors += failures;
+    if (failures.size() == aInterfaces.size())
+        FView->ShowStatusText(failures.join(QStringLiteral("; ")));
+    else
+        FView->ShowStatusText(gettext(QStringLiteral("%1, but not on every interface: %2"))
+                                  .arg(sent, failures.join(QStringLiteral("; "))));
     return false;
 }
 
@@ -87,7 +138,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
             if (all || SameTextAscii(aParams.Value(), item.Name())) {
                 matched = true;
                 FView->ShowMacText(item.MAC());
-                WakeUp(item.MAC());
+                WakeUp(item.MAC(), &item);
             }
         }
         // Waking nothing is most likely a typo or the wrong file, which a cron
@@ -110,7 +161,7 @@ void TWakeSession::SendOnStartup()
         const TRouzelFavouriteItem& item = (*FFav)[i];
         if (item.SendOnStart()) {
             FView->ShowMacText(item.MAC());
-            WakeUp(item.MAC());
+            WakeUp(item.MAC(), &item);
         }
     }
 }
@@ -163,7 +214,7 @@ void TWakeSession::SendOnSchedule(const QDateTime& aTime)
                               FormatLongTime(aTime.time()));
         FView->ShowMacText(item.MAC());
         // The next status text hides a failed send; the log keeps it.
-        if (!WakeUp(item.MAC()))
+        if (!WakeUp(item.MAC(), &item))
             qCWarning(RouzelLog).noquote() << item.Name() + QStringLiteral(": ") + FSendErrors.back().trimmed();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../platform/NetInterfaces.h"
 #include "../platform/SysUtils.h"
 #include "../platform/UdpClient.h"
 #include "uConfig.h"
@@ -43,8 +44,10 @@ public:
     TRouzelFavouriteList* Favourites() const { return FFav.get(); }
 
     // Raises EMyRouzelException for a malformed text; transport failures
-    // become the status text and the result false.
-    bool WakeUp(const QString& aMacAddress);
+    // become the status text and the result false. A favourite's own host,
+    // port and SecureOn password take the place of the settings'. With
+    // allInterfaces and no bound address, one datagram goes out per interface.
+    bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
 
     // The start-up sequence after the window's translation: settings,
     // language, favourites, start-up sends, -mac, -fav. Returns whether silent
@@ -75,6 +78,9 @@ public:
     const QStringList& SendErrors() const { return FSendErrors; }
 
 private:
+    bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
+                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
+
     IWakeView* FView;
     QString FProgramDirectory;
     std::unique_ptr<TConfig> FConfig;

@@ -4,7 +4,8 @@
 
 namespace {
 const QString Section = QStringLiteral("settings");
-}
+const QString AllInterfacesKey = QStringLiteral("allInterfaces");
+} // namespace
 
 TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
 
@@ -21,6 +22,7 @@ void TConfig::LoadFromFile()
     SetBoundIp(FIni->ReadString(Section, QStringLiteral("boundIp"), QString()));
     SetHost(FIni->ReadString(Section, QStringLiteral("host"), DefaultHost));
     SetPort(FIni->ReadInteger(Section, QStringLiteral("port"), DefaultPort));
+    SetAllInterfaces(FIni->ReadInteger(Section, AllInterfacesKey, 0) != 0);
 }
 
 void TConfig::SaveToFile()
@@ -31,6 +33,10 @@ void TConfig::SaveToFile()
     next.WriteString(Section, QStringLiteral("boundIp"), FBinding);
     next.WriteString(Section, QStringLiteral("host"), FHost);
     next.WriteInteger(Section, QStringLiteral("port"), FPort);
+    // A file that never had the key is written as before while it is off.
+    const QString absent = QStringLiteral("\n"); // no value read from a file holds a line break
+    if (FAllInterfaces || next.ReadString(Section, AllInterfacesKey, absent) != absent)
+        next.WriteInteger(Section, AllInterfacesKey, FAllInterfaces ? 1 : 0);
     next.UpdateFile();
     *FIni = std::move(next);
 }

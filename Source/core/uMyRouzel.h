@@ -30,9 +30,15 @@ public:
     static constexpr int PacketTextLength = 3 * PacketSize;
 
     // Raises EMyRouzelException for malformed text; no object remains then.
-    static std::shared_ptr<IRouzel> Create(const QString& aMacAddress);
+    // A SecureOn password (4 or 6 bytes) follows the 102 bytes.
+    static std::shared_ptr<IRouzel> Create(const QString& aMacAddress, const QByteArray& aPassword = QByteArray());
 
-    explicit TRouzelI(const QString& aMacAddress);
+    explicit TRouzelI(const QString& aMacAddress, const QByteArray& aPassword = QByteArray());
+
+    // The bytes of a SecureOn password: 4 or 6 hex pairs separated by ':' or
+    // '-', or 4 bytes as a dotted IPv4 address; empty text gives none.
+    // Raises EMyRouzelException for any other text.
+    static QByteArray ParsePassword(const QString& aText);
 
     const QByteArray& GetPacket() const override { return fRouzel; }
     void GetPacketText(QString& aText) const override;
@@ -44,5 +50,6 @@ private:
     QChar fDelimeter;
     QString fMacAddressString;
     std::array<quint8, 6> fMacAddressBytes{};
+    QByteArray fPassword;
     QByteArray fRouzel;
 };

@@ -4,6 +4,7 @@
 #include "../platform/IniFile.h"
 #include "../platform/SysUtils.h"
 #include "../platform/TimeText.h"
+#include "uMyRouzel.h"
 
 #include <QDir>
 #include <algorithm>
@@ -23,6 +24,76 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetSendOnStart(aRouzelFavouriteItem.SendOnStart());
     SetSendOnSchedule(aRouzelFavouriteItem.SendOnSchedule());
     SetSchedule(aRouzelFavouriteItem.Schedule());
+    SetHost(aRouzelFavouriteItem.Host());
+    SetPort(aRouzelFavouriteItem.Port());
+    SetPassword(aRouzelFavouriteItem.Password());
+    FOtherLines = aRouzelFavouriteItem.FOtherLines;
+}
+
+void TRouzelFavouriteItem::SetPassword(const QString& aValue)
+{
+    CheckPassword(aValue);
+    FPassword = aValue;
+}
+
+QByteArray TRouzelFavouriteItem::CheckPassword(const QString& aText)
+{
+    try {
+        return TRouzelI::ParsePassword(aText);
+    } catch (const EMyRouzelException& e) {
+        throw ERouzelFavouriteException(e.Message());
+    }
+}
+
+std::optional<quint16> TRouzelFavouriteItem::CheckPort(const QString& aText)
+{
+    if (aText.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<qint32> port = TryStrToInt(aText);
+    if (!port || *port < 0 || *port > 65535)
+        throw ERouzelFavouriteException(QStringLiteral("Port must be a number from 0 to 65535, or empty"));
+    return quint16(*port);
+}
+
+namespace {
+const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("SendOnStart"),
+              KeySendOnSchedule = QStringLiteral("SendOnSchedule"), KeySchedule = QStringLiteral("Schedule"),
+              KeyHost = QStringLiteral("Host"), KeyPort = QStringLiteral("Port"),
+              KeyPassword = QStringLiteral("Password");
+} // namespace
+
+void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
+{
+    SetMAC(aIni.ReadStringAt(aSection, KeyMac, QString()));
+    SetSendOnStart(aIni.ReadIntegerAt(aSection, KeySendOnStart, 0) != 0);
+    SetSendOnSchedule(aIni.ReadIntegerAt(aSection, KeySendOnSchedule, 0) != 0);
+    const auto time = aTimeFormat.Parse(aIni.ReadStringAt(aSection, KeySchedule, QString()));
+    SetSchedule(time ? TimeToFraction(*time) : 0.0);
+    SetHost(aIni.ReadStringAt(aSection, KeyHost, QString()));
+    // The settings' port rule: a number that does not convert means none.
+    const std::optional<qint32> port = TryStrToInt(aIni.ReadStringAt(aSection, KeyPort, QString()));
+    SetPort(port ? std::optional<quint16>(quint16(quint32(*port) & 0xFFFFu)) : std::nullopt);
+    SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
+    FOtherLines = aIni.OtherLinesAt(
+        aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort, KeyPassword});
+}
+
+void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
+{
+    const QString on = QStringLiteral("1"), off = QStringLiteral("0");
+    aWriter.WriteString(KeyMac, MAC());
+    aWriter.WriteString(KeySendOnStart, SendOnStart() ? on : off);
+    aWriter.WriteString(KeySendOnSchedule, SendOnSchedule() ? on : off);
+    aWriter.WriteString(KeySchedule, aTimeFormat.Format(FractionToTime(Schedule())));
+    // Only what is set, so a file without these keys is written as before.
+    if (!FHost.isEmpty())
+        aWriter.WriteString(KeyHost, FHost);
+    if (FPort)
+        aWriter.WriteString(KeyPort, QString::number(*FPort));
+    if (!FPassword.isEmpty())
+        aWriter.WriteString(KeyPassword, FPassword);
+    for (const QString& line : FOtherLines)
+        aWriter.WriteLine(line);
 }
 
 void TRouzelFavouriteItem::SetMAC(const QString& aValue)
@@ -128,28 +199,25 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
     Clear();
     FUnreadSections.clear();
     FUnreadText.clear();
+    FUnreadHasPassword = false;
     // Every header is a favourite of its own, so that two sections whose
     // names differ only in case both survive the next save (which then asks
     // for one to be renamed) instead of one vanishing into the other.
     const TIniFile ini(aFilename, TIniFile::SectionsApart);
     const TLongTimeFormat timeFormat;
-    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
-                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
     const qsizetype count = ini.SectionCount();
     for (qsizetype i = 0; i < count; ++i) {
         auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(ini.SectionName(i)));
         try {
-            item->SetMAC(ini.ReadStringAt(i, mac, QString()));
+            item->ReadSection(ini, i, timeFormat);
         } catch (...) {
             FUnreadText = ini.SectionsText(i);
-            for (qsizetype j = i; j < count; ++j)
+            for (qsizetype j = i; j < count; ++j) {
                 FUnreadSections.insert(AsciiUpper(ini.SectionName(j)));
+                FUnreadHasPassword |= !ini.ReadStringAt(j, QStringLiteral("Password"), QString()).isEmpty();
+            }
             throw;
         }
-        item->SetSendOnStart(ini.ReadIntegerAt(i, sendOnStart, 0) != 0);
-        item->SetSendOnSchedule(ini.ReadIntegerAt(i, sendOnSchedule, 0) != 0);
-        const auto time = timeFormat.Parse(ini.ReadStringAt(i, schedule, QString()));
-        item->SetSchedule(time ? TimeToFraction(*time) : 0.0);
         Add(std::move(item));
     }
     SortByName();
@@ -190,16 +258,14 @@ void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
     }
     // The file is written anew, section after section, straight to disk.
     TIniWriter writer(aFilename);
+    // Passwords are for the owner's eyes only.
+    if (FUnreadHasPassword ||
+        std::any_of(FItems.begin(), FItems.end(), [](const auto& aItem) { return !aItem->Password().isEmpty(); }))
+        writer.SetOwnerOnly();
     const TLongTimeFormat timeFormat;
-    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
-                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
-    const QString on = QStringLiteral("1"), off = QStringLiteral("0");
     for (const auto& item : FItems) {
         writer.WriteSection(TIniFile::EncodeSectionName(item->Name()));
-        writer.WriteString(mac, item->MAC());
-        writer.WriteString(sendOnStart, item->SendOnStart() ? on : off);
-        writer.WriteString(sendOnSchedule, item->SendOnSchedule() ? on : off);
-        writer.WriteString(schedule, timeFormat.Format(FractionToTime(item->Schedule())));
+        item->WriteSection(writer, timeFormat);
     }
     writer.WriteText(FUnreadText);
     writer.Commit(backup);

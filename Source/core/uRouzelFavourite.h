@@ -4,8 +4,14 @@
 
 #include <QString>
 #include <QSet>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class TIniFile;
+class TIniWriter;
+class TLongTimeFormat;
 
 class ERouzelFavouriteException : public Exception
 {
@@ -39,7 +45,28 @@ public:
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
     void SetSchedule(TTime aValue) { FSchedule = aValue; }
 
+    // Where this favourite's packet goes; empty (none) means the settings' host and port.
+    const QString& Host() const { return FHost; }
+    std::optional<quint16> Port() const { return FPort; }
+    // The SecureOn password as written; empty for none.
+    const QString& Password() const { return FPassword; }
+    void SetHost(const QString& aValue) { FHost = aValue; }
+    void SetPort(std::optional<quint16> aValue) { FPort = aValue; }
+    // Raises ERouzelFavouriteException and keeps the old text when the check fails.
+    void SetPassword(const QString& aValue);
+
     static bool CheckMac(const QString& aText);
+    // The password's bytes; raises ERouzelFavouriteException for a malformed one.
+    static QByteArray CheckPassword(const QString& aText);
+    // A port as the favourite dialog takes it: empty for none, else a number
+    // of 0..65535 by the integer rule; raises ERouzelFavouriteException otherwise.
+    static std::optional<quint16> CheckPort(const QString& aText);
+
+    // The favourite's keys in its section of the favourites file. Reading
+    // raises the MAC or password check's error; keys this version does not
+    // know are kept and written back after the known ones.
+    void ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat);
+    void WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
 
     static inline const QString DefaultMac = QStringLiteral("00:00:00:00:00:00");
 
@@ -49,6 +76,10 @@ private:
     bool FSendOnStart = false;
     bool FSendOnSchedule = false;
     TTime FSchedule = 0;
+    QString FHost;
+    std::optional<quint16> FPort;
+    QString FPassword;
+    QStringList FOtherLines; // lines of unknown keys, as read
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.
@@ -105,4 +136,5 @@ private:
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
     QSet<QString> FUnreadSections; // their header names, folded as the file matches them
     QString FUnreadText;
+    bool FUnreadHasPassword = false;
 };

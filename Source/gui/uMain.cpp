@@ -361,7 +361,8 @@ void TMainform::Delete1Click()
 
 void TMainform::ListView_FavouriteDblClick()
 {
-    WakeUp(ui->MaskEdit_MAC->Text());
+    // The favourite's own destination and password go with the MAC its row put in the field.
+    FSession->WakeUp(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 
 void TMainform::ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected)

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -289,6 +290,20 @@ qint32 TIniFile::ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 a
     return IntegerOf(ReadStringAt(aSection, aKey, QString()), aDefault);
 }
 
+QStringList TIniFile::OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const
+{
+    QStringList lines;
+    for (const auto& l : FSections[size_t(aSection)].Lines) {
+        if (l.KeyLength == 0)
+            continue;
+        const QStringView key = l.Key();
+        if (std::none_of(aKnownKeys.begin(), aKnownKeys.end(),
+                         [key](const QString& aKnown) { return SameTextAscii(key, aKnown); }))
+            lines.append(l.Text.toString());
+    }
+    return lines;
+}
+
 QString TIniFile::SectionsText(qsizetype aFirst) const
 {
     QString out;
@@ -518,6 +533,21 @@ void TIniWriter::WriteString(const QString& aKey, const QString& aValue)
     FPiece += aValue;
     FPiece += u'\n';
     Pass(PieceSize);
+}
+
+void TIniWriter::WriteLine(const QString& aLine)
+{
+    TIniFile::CheckNoLineBreak(aLine);
+    FPiece += aLine;
+    FPiece += u'\n';
+    Pass(PieceSize);
+}
+
+void TIniWriter::SetOwnerOnly()
+{
+    // Before any byte is written, so the content is never readable by others.
+    if (!FFailed && !FFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        FFailed = true;
 }
 
 void TIniWriter::WriteText(QStringView aText)

@@ -48,6 +48,9 @@ public:
     QString SectionName(qsizetype aSection) const { return FSections[size_t(aSection)].Name.toString(); }
     QString ReadStringAt(qsizetype aSection, const QString& aKey, const QString& aDefault) const;
     qint32 ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 aDefault) const;
+    // The key lines of a section whose keys are none of aKnownKeys, each as it
+    // stands in the file.
+    QStringList OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const;
     // The sections from aFirst to the end exactly as they were read (line
     // breaks become "\n"), for writing back what was not understood.
     QString SectionsText(qsizetype aFirst) const;
@@ -142,6 +145,10 @@ public:
 
     void WriteSection(const QString& aName);
     void WriteString(const QString& aKey, const QString& aValue);
+    // A line as it is, with a line break after it.
+    void WriteLine(const QString& aLine);
+    // Makes the file readable and writable by its owner alone (mode 0600).
+    void SetOwnerOnly();
     // Text as it is; it should end with a line break.
     void WriteText(QStringView aText);
 

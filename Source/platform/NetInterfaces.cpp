@@ -46,6 +46,32 @@ template <typename TVisit> void ForEachAddress(TVisit&& aVisit)
     ::freeifaddrs(list);
 }
 
+// The interface's broadcast address; an address added without one (as
+// "ip addr add" does unless told "brd") gets the one its netmask gives.
+QString BroadcastText(const ifaddrs& i)
+{
+    if (!(i.ifa_flags & IFF_BROADCAST) || i.ifa_addr->sa_family != AF_INET)
+        return QString();
+    in_addr broadcast{};
+    if (i.ifa_broadaddr && i.ifa_broadaddr->sa_family == AF_INET)
+        broadcast = reinterpret_cast<const sockaddr_in*>(i.ifa_broadaddr)->sin_addr;
+    const in_addr own = reinterpret_cast<const sockaddr_in*>(i.ifa_addr)->sin_addr;
+    // Without one, getifaddrs reports nothing or the address itself.
+    if ((broadcast.s_addr == 0 || broadcast.s_addr == own.s_addr) && i.ifa_netmask) {
+        broadcast.s_addr = 0;
+        const quint32 mask = ntohl(reinterpret_cast<const sockaddr_in*>(i.ifa_netmask)->sin_addr.s_addr);
+        const quint32 address = ntohl(own.s_addr);
+        // A /31 or /32 has no broadcast address.
+        if ((~mask) > 1)
+            broadcast.s_addr = htonl(address | ~mask);
+    }
+    if (broadcast.s_addr == 0)
+        return QString();
+    char buffer[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &broadcast, buffer, sizeof buffer);
+    return QString::fromLatin1(buffer);
+}
+
 } // namespace
 
 QList<TInterfaceAddress> BroadcastAddresses()
@@ -53,11 +79,13 @@ QList<TInterfaceAddress> BroadcastAddresses()
     QList<TInterfaceAddress> result;
     ForEachAddress([&result](const ifaddrs& i) {
         const unsigned flags = i.ifa_flags;
-        if (i.ifa_addr->sa_family != AF_INET || !(flags & IFF_UP) || (flags & IFF_LOOPBACK) ||
-            !(flags & IFF_BROADCAST) || !i.ifa_broadaddr)
+        if (i.ifa_addr->sa_family != AF_INET || !(flags & IFF_UP) || (flags & IFF_LOOPBACK))
+            return;
+        const QString broadcast = BroadcastText(i);
+        if (broadcast.isEmpty())
             return;
         const QString name = QString::fromLocal8Bit(i.ifa_name);
-        result.append({name, NumericText(i.ifa_addr, name), NumericText(i.ifa_broadaddr, name)});
+        result.append({name, NumericText(i.ifa_addr, name), broadcast});
     });
     return result;
 }

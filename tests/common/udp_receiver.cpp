@@ -1,6 +1,6 @@
 // udp_receiver ADDRESS PORT COUNT TIMEOUT_MS
-// Binds ADDRESS:PORT, prints "ready" once listening, then prints each datagram
-// as hex on a line of its own until COUNT have arrived or TIMEOUT_MS pass with none.
+// Binds ADDRESS:PORT (an IPv6 ADDRESS such as :: listens for IPv6), prints "ready" once listening, then prints each
+// datagram as hex on a line of its own until COUNT have arrived or TIMEOUT_MS pass with none.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -16,7 +17,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: udp_receiver ADDRESS PORT COUNT TIMEOUT_MS\n");
         return 2;
     }
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const bool six = std::strchr(argv[1], ':') != nullptr;
+    const int s = ::socket(six ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
     int on = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // Room for a thousand datagrams in a burst even when this process is slow
@@ -24,10 +26,18 @@ int main(int argc, char** argv)
     int buffer = 8 << 20;
     if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
         ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    const auto port = htons(static_cast<unsigned short>(std::atoi(argv[2])));
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<unsigned short>(std::atoi(argv[2])));
-    if (::inet_pton(AF_INET, argv[1], &a.sin_addr) != 1 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    a.sin_port = port;
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = port;
+    const bool parsed =
+        six ? ::inet_pton(AF_INET6, argv[1], &a6.sin6_addr) == 1 : ::inet_pton(AF_INET, argv[1], &a.sin_addr) == 1;
+    const int bound = six ? ::bind(s, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                          : ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (!parsed || bound != 0) {
         std::perror("bind");
         return 2;
     }
@@ -47,7 +57,7 @@ int main(int argc, char** argv)
         for (ssize_t i = 0; i < n; ++i)
             std::printf("%02X", buffer[i]);
         std::printf("\n");
-        std::fflush(stdout);  // watchers read the file while it runs
+        std::fflush(stdout); // watchers read the file while it runs
         ++received;
     }
     ::close(s);

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(!session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(view.Status,
                  QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
-        QCOMPARE(view.Output.size(), 306);  // the packet is shown although it did not leave
+        QCOMPARE(view.Output.size(), 306); // the packet is shown although it did not leave
         QCOMPARE(session.SendErrors(), QStringList{view.Status});
         QVERIFY(FReceiver.Receive(50).isEmpty());
     }
@@ -108,8 +108,7 @@ private slots:
                                     "[gamma]\nMAC=00:00:00:00:00:03\nSendOnStart=0\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        const bool close = session.Startup(
-            TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+        const bool close = session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
         QVERIFY(close);
         QCOMPARE(view.Retranslations, 1);
         QCOMPARE(view.Refills, 1);
@@ -151,7 +150,8 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, sent);
-        WriteFile("Favourites.ini", QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
+        WriteFile("Favourites.ini",
+                  QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
@@ -229,6 +229,74 @@ private slots:
                                  session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
         QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:00:00:00:00:01"))});
+    }
+
+    // A favourite's own Host, Port and Password go with it on every road it is
+    // woken by; the settings point nowhere useful, so only its own values deliver.
+    void favouriteOwnDestinationAndPassword_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::newRow("start-up") << QStringList{"rouzel"} << QByteArray("SendOnStart=1\n");
+        QTest::newRow("-fav") << QStringList{"rouzel", "-fav", "Own"} << QByteArray();
+        QTest::newRow("-fav *") << QStringList{"rouzel", "-fav", "*"} << QByteArray();
+        QTest::newRow("schedule") << QStringList{"rouzel"} << QByteArray("SendOnSchedule=1\nSchedule=07:30:00\n");
+    }
+    void favouriteOwnDestinationAndPassword()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, flags);
+        TUdpReceiver own;
+        WriteFile("settings.ini", "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
+        WriteFile("Favourites.ini", "[Own]\nMAC=00:11:22:33:44:55\nHost=localhost\nPort=" +
+                                        QByteArray::number(own.Port()) + "\nPassword=01:02:03:04:05:06\n" + flags);
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(args));
+        if (flags.startsWith("SendOnSchedule"))
+            session.SendOnSchedule(QDateTime(QDate(2026, 5, 4), QTime(7, 30), Qt::UTC));
+        const QByteArray expected = ExpectedPacket(MacBytes("00:11:22:33:44:55")) + QByteArray::fromHex("010203040506");
+        QCOMPARE(own.Receive(), QList<QByteArray>{expected});
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+        QCOMPARE(view.Output.size(), 3 * 108);
+        QVERIFY(view.Output.endsWith(QStringLiteral("01 02 03 04 05 06 ")));
+        QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:55"));
+    }
+
+    void secureOnBytesOnTheWire_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("none") << "" << QByteArray();
+        QTest::newRow("4 bytes") << "c0-a8-01-02" << QByteArray::fromHex("C0A80102");
+        QTest::newRow("4 bytes as IPv4") << "192.168.1.2" << QByteArray::fromHex("C0A80102");
+        QTest::newRow("6 bytes") << "Aa:bB:cc:DD:ee:FF" << QByteArray::fromHex("AABBCCDDEEFF");
+    }
+    void secureOnBytesOnTheWire()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, tail);
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        TRouzelFavouriteItem item(QStringLiteral("Secure"));
+        item.SetPassword(password);
+        QVERIFY(session.WakeUp(QStringLiteral("00:0A:0B:0C:0D:0E"), &item));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:0A:0B:0C:0D:0E")) + tail});
+    }
+
+    // This namespace has no interface that can broadcast: a wake on every
+    // interface falls back to the one ordinary send instead of sending nothing.
+    void allInterfacesWithoutInterfacesSendsOnce()
+    {
+        PointAtReceiver("allInterfaces=1\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        QVERIFY(session.Config()->AllInterfaces());
+        QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:55"));
     }
 };
 

@@ -94,6 +94,41 @@ private slots:
         QCOMPARE(again.Host(), QStringLiteral("10.1.2.3"));
     }
 
+    void allInterfaces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("set"); // the value given before saving
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray keys = "language=en\nboundIp=\nhost=255.255.255.255\nport=9\n";
+        QTest::newRow("missing, stays off: written as before")
+            << QByteArray("[settings]\n") << false << false << "[settings]\n" + keys;
+        QTest::newRow("missing, turned on")
+            << QByteArray("[settings]\n") << false << true << "[settings]\n" + keys + "allInterfaces=1\n";
+        QTest::newRow("1, turned off: kept as 0")
+            << QByteArray("[settings]\nallInterfaces=1\n") << true << false << "[settings]\nallInterfaces=0\n" + keys;
+        QTest::newRow("0, stays") << QByteArray("[settings]\nallInterfaces=0\n") << false << false
+                                  << "[settings]\nallInterfaces=0\n" + keys;
+        QTest::newRow("0x1 reads as on") << QByteArray("[settings]\nallInterfaces=0x1\n") << true << true
+                                         << "[settings]\nallInterfaces=1\n" + keys;
+        QTest::newRow("yes reads as off") << QByteArray("[settings]\nallInterfaces=yes\n") << false << false
+                                          << "[settings]\nallInterfaces=0\n" + keys;
+    }
+    void allInterfaces()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, on);
+        QFETCH(bool, set);
+        QFETCH(QByteArray, saved);
+        WriteSettings(file);
+        TConfig config(FFile);
+        QCOMPARE(config.AllInterfaces(), on);
+        config.SetAllInterfaces(set);
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(), saved);
+        QCOMPARE(TConfig(FFile).AllInterfaces(), set);
+    }
+
     // A refused write leaves the old file whole, never half of the new keys.
     void refusedSaveChangesNothing()
     {
@@ -102,11 +137,11 @@ private slots:
         config.SetLanguage(QStringLiteral("en"));
         config.SetHost(QStringLiteral("b"));
         {
-            const TWriteLimit limit(20);  // room for the first key only
+            const TWriteLimit limit(20); // room for the first key only
             QVERIFY_THROWS_EXCEPTION(EIniFileException, config.SaveToFile());
         }
         QCOMPARE(ReadSettings(), QByteArray("[settings]\nlanguage=de\nhost=a\n"));
-        QCOMPARE(config.Host(), QStringLiteral("b"));  // the new value stays in effect
+        QCOMPARE(config.Host(), QStringLiteral("b")); // the new value stays in effect
     }
 
     // The per-user folder does not exist before the first save, which makes

@@ -74,6 +74,67 @@ private slots:
         QFETCH(QString, message);
         VERIFY_THROWS_MESSAGE(EMyRouzelException, message, TRouzelI::Create(mac));
     }
+
+    void secureOnPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("none") << "" << QByteArray();
+        QTest::newRow("4 bytes, colons") << "01:23:ab:CD" << QByteArray::fromHex("0123ABCD");
+        QTest::newRow("4 bytes, hyphens") << "01-23-45-67" << QByteArray::fromHex("01234567");
+        QTest::newRow("4 bytes as IPv4") << "192.168.0.255" << QByteArray::fromHex("C0A800FF");
+        QTest::newRow("4 bytes as IPv4, leading zeros") << "010.0.0.001" << QByteArray::fromHex("0A000001");
+        QTest::newRow("6 bytes") << "01:23:45:67:89:aB" << QByteArray::fromHex("0123456789AB");
+        QTest::newRow("6 bytes, mixed separators") << "ff-ee:dd-cc:bb-aa" << QByteArray::fromHex("FFEEDDCCBBAA");
+    }
+    void secureOnPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(TRouzelI::ParsePassword(password), bytes);
+        const auto rouzel = TRouzelI::Create(QStringLiteral("00:11:22:33:44:55"), bytes);
+        const QByteArray& packet = rouzel->GetPacket();
+        QCOMPARE(packet.size(), 102 + bytes.size());
+        QCOMPARE(packet.left(102), TRouzelI::Create(QStringLiteral("00:11:22:33:44:55"))->GetPacket());
+        QCOMPARE(packet.mid(102), bytes);
+        // The hex text shows the whole packet, the password too.
+        QString text;
+        rouzel->GetPacketText(text);
+        QCOMPARE(text.size(), 3 * packet.size());
+        QVERIFY(text.endsWith(QString::fromLatin1(bytes.toHex(' ').toUpper() + (bytes.isEmpty() ? "" : " "))));
+    }
+
+    void secureOnPasswordRefused_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("5 bytes") << "01:23:45:67:89";
+        QTest::newRow("3 bytes") << "01:23:45";
+        QTest::newRow("7 bytes") << "01:23:45:67:89:ab:cd";
+        QTest::newRow("no separators") << "0123456789ab";
+        QTest::newRow("blank separator") << "01 23 45 67";
+        QTest::newRow("single digits") << "1:2:3:4:5:6:7:8:9";
+        QTest::newRow("not hex") << "01:23:45:6G";
+        QTest::newRow("trailing separator") << "01:23:45:67:";
+        QTest::newRow("blank around") << " 01:23:45:67";
+        QTest::newRow("IPv4 part above 255") << "192.168.0.256";
+        QTest::newRow("IPv4 with 3 parts") << "192.168.0";
+        QTest::newRow("IPv4 with 5 parts") << "1.2.3.4.5";
+        QTest::newRow("IPv4 empty part") << "1..3.4";
+        QTest::newRow("IPv4 sign") << "+1.2.3.4";
+        QTest::newRow("full-width digit") << QStringLiteral("01:23:45:6\uFF17");
+    }
+    void secureOnPasswordRefused()
+    {
+        QFETCH(QString, password);
+        try {
+            TRouzelI::ParsePassword(password);
+            QFAIL("no exception");
+        } catch (const EMyRouzelException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs "
+                                                 "separated by ':' or '-' (01:23:45:67:89:AB), or 4 bytes as an IPv4 "
+                                                 "address"));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestMyRouzel)

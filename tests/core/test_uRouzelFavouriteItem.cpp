@@ -9,8 +9,14 @@ namespace {
 // Every field of a favourite, in the order of the class.
 QStringList Fields(const TRouzelFavouriteItem& aItem)
 {
-    return {aItem.Name(), aItem.MAC(), QString::number(aItem.SendOnStart()), QString::number(aItem.SendOnSchedule()),
-            QString::number(aItem.Schedule())};
+    return {aItem.Name(),
+            aItem.MAC(),
+            QString::number(aItem.SendOnStart()),
+            QString::number(aItem.SendOnSchedule()),
+            QString::number(aItem.Schedule()),
+            aItem.Host(),
+            aItem.Port() ? QString::number(*aItem.Port()) : QString(),
+            aItem.Password()};
 }
 
 } // namespace
@@ -88,14 +94,67 @@ private slots:
         full.SetSendOnStart(true);
         full.SetSendOnSchedule(true);
         full.SetSchedule(0.5);
+        full.SetHost(QStringLiteral("192.168.7.255"));
+        full.SetPort(7);
+        full.SetPassword(QStringLiteral("01:02:03:04"));
         TRouzelFavouriteItem empty;
         const TRouzelFavouriteItem& source = fullOntoDefault ? full : empty;
         TRouzelFavouriteItem& target = fullOntoDefault ? empty : full;
-        const QStringList expected = fullOntoDefault ? QStringList{"Office", "00-11-22-33-44-55", "1", "1", "0.5"}
-                                                     : QStringList{"", "00:00:00:00:00:00", "0", "0", "0"};
+        const QStringList expected = fullOntoDefault ? QStringList{"Office", "00-11-22-33-44-55", "1", "1",
+                                                                   "0.5",    "192.168.7.255",     "7", "01:02:03:04"}
+                                                     : QStringList{"", "00:00:00:00:00:00", "0", "0", "0", "", "", ""};
         QCOMPARE(Fields(source), expected);
         target.CopyFrom(source);
         QCOMPARE(Fields(target), expected);
+    }
+
+    void password()
+    {
+        TRouzelFavouriteItem item;
+        QCOMPARE(item.Password(), QString());
+        item.SetPassword(QStringLiteral("0a-0B-0c-0D-0e-0F"));
+        QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F")); // stored as written
+        try {
+            item.SetPassword(QStringLiteral("0a-0b-0c"));
+            QFAIL("no exception");
+        } catch (const ERouzelFavouriteException& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F"));
+        item.SetPassword(QString());
+        QCOMPARE(item.Password(), QString());
+    }
+
+    void port_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port"); // -1: none; -2: refused
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("blanks") << "  " << -1;
+        QTest::newRow("decimal") << "4000" << 4000;
+        QTest::newRow("blank before") << " 7" << 7;
+        QTest::newRow("hex") << "$1F" << 31;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("too high") << "65536" << -2;
+        QTest::newRow("negative") << "-1" << -2;
+        QTest::newRow("letters") << "nine" << -2;
+        QTest::newRow("blank after") << "7 " << -2;
+    }
+    void port()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        try {
+            const std::optional<quint16> checked = TRouzelFavouriteItem::CheckPort(text);
+            QVERIFY(port != -2);
+            QCOMPARE(checked.has_value(), port >= 0);
+            if (checked)
+                QCOMPARE(int(*checked), port);
+        } catch (const ERouzelFavouriteException& e) {
+            QCOMPARE(port, -2);
+            QCOMPARE(e.Message(), QStringLiteral("Port must be a number from 0 to 65535, or empty"));
+        }
     }
 };
 

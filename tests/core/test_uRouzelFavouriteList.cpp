@@ -366,6 +366,98 @@ private slots:
         QVERIFY2(!message.contains(u'%'), qPrintable(message));
     }
 
+    // The keys of this version and keys it does not know go back into the
+    // file; a file without them is written exactly as before.
+    void ownKeysRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray start = "[F]\nMAC=00:00:00:00:00:01\nSendOnStart=1\nSendOnSchedule=0\nSchedule=07:30:00\n";
+        QTest::newRow("no new keys") << start << start;
+        QTest::newRow("all three") << start + "Host=192.168.7.255\nPort=4000\nPassword=01:02:03:04\n"
+                                   << start + "Host=192.168.7.255\nPort=4000\nPassword=01:02:03:04\n";
+        QTest::newRow("before the others, other case")
+            << QByteArray("[F]\nhost=h.example\nPASSWORD=1.2.3.4\nMAC=00:00:00:00:00:01\nSendOnStart=1\n"
+                          "SendOnSchedule=0\nSchedule=07:30:00\n")
+            << start + "Host=h.example\nPassword=1.2.3.4\n";
+        QTest::newRow("empty ones") << start + "Host=\nPort=\nPassword=\n" << start;
+        QTest::newRow("port by the integer rule") << start + "Port=$10\n" << start + "Port=16\n";
+        QTest::newRow("port narrowed") << start + "Port=65545\n" << start + "Port=9\n";
+        QTest::newRow("port that does not convert") << start + "Port=nine\n" << start;
+        QTest::newRow("unknown keys kept as written")
+            << start + "Address=192.168.7.20\nComment = \"the printer\" \n; a comment\n"
+            << start + "Address=192.168.7.20\nComment = \"the printer\" \n";
+        QTest::newRow("unknown before known")
+            << QByteArray("[F]\nX=1\nMAC=00:00:00:00:00:01\nPort=7\nSendOnStart=1\nSendOnSchedule=0\n"
+                          "Schedule=07:30:00\n")
+            << start + "Port=7\nX=1\n";
+    }
+    void ownKeysRoundTrip()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        TRouzelFavouriteList list;
+        Load(list, file);
+        QCOMPARE(list.Count(), 1);
+        list.SaveToFile(FFile);
+        QCOMPARE(ReadFile(FFile), saved);
+        // And again from what was written: nothing drifts.
+        TRouzelFavouriteList again;
+        again.LoadFromFile(FFile);
+        again.SaveToFile(FFile);
+        QCOMPARE(ReadFile(FFile), saved);
+    }
+
+    void ownKeysRead()
+    {
+        TRouzelFavouriteList list;
+        Load(list, "[A]\nMAC=00:00:00:00:00:01\nHost=10.0.0.255\nPort=0x10\nPassword=aa-bb-cc-dd-ee-ff\n"
+                   "[B]\nMAC=00:00:00:00:00:02\n");
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(list[0].Host(), QStringLiteral("10.0.0.255"));
+        QCOMPARE(list[0].Port(), std::optional<quint16>(16));
+        QCOMPARE(list[0].Password(), QStringLiteral("aa-bb-cc-dd-ee-ff"));
+        QCOMPARE(list[1].Host(), QString());
+        QCOMPARE(list[1].Port(), std::optional<quint16>());
+        QCOMPARE(list[1].Password(), QString());
+    }
+
+    void faultyPasswordEndsTheLoad()
+    {
+        TRouzelFavouriteList list;
+        const QByteArray kept = "[Second]\nMAC=00:00:00:00:00:02\nPassword=01:02:03\n[Third]\nMAC=00:00:00:00:00:03\n";
+        try {
+            Load(list, "[First]\nMAC=00:00:00:00:00:01\n" + kept);
+            QFAIL("no exception");
+        } catch (const ERouzelFavouriteException& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(Names(list), QStringList{"First"});
+        // What could not be read goes back as it was, and keeps the file private.
+        list.SaveToFile(FFile);
+        QVERIFY(ReadFile(FFile).endsWith(kept));
+        QCOMPARE(QFile(FFile).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void passwordMakesTheFilePrivate()
+    {
+        const auto mode = [this] { return QFile(FFile).permissions(); };
+        const QFileDevice::Permissions ownerOnly =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        TRouzelFavouriteList list;
+        list.Add(std::make_unique<TRouzelFavouriteItem>(QStringLiteral("Open")));
+        list.SaveToFile(FFile);
+        QVERIFY(mode() & QFileDevice::ReadOther); // as before: the umask decides
+        auto secret = std::make_unique<TRouzelFavouriteItem>(QStringLiteral("Secret"));
+        secret->SetPassword(QStringLiteral("01:02:03:04"));
+        list.Add(std::move(secret));
+        list.SaveToFile(FFile);
+        QCOMPARE(mode(), ownerOnly);
+        QVERIFY(ReadFile(FFile).contains("Password=01:02:03:04"));
+    }
+
     void flags_data()
     {
         QTest::addColumn<QByteArray>("value"); // null: no key at all
