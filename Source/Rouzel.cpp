@@ -1,5 +1,7 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
+#include "core/MachineWait.h"
+#include "core/NetworkScan.h"
 #include "core/WakeSession.h"
 #include "platform/Exception.h"
 
@@ -56,7 +58,10 @@ int main(int argc, char** argv)
 {
     TStartPara::SetCommandLine(argc, argv);
     const TStartPara params;
-    if (!params.Silent())
+    if (params.Scan())
+        return RunScanCommand();
+    // Waiting reports through the exit code, so it runs without a window.
+    if (!params.Silent() && !params.Wait())
         return RunWindowed(argc, argv, nullptr, nullptr);
 
     TConsoleView view;
@@ -74,5 +79,7 @@ int main(int argc, char** argv)
     // Transport texts end in a line break of their own.
     for (const QString& error : session.SendErrors())
         WriteLine(error.trimmed());
-    return session.SendErrors().isEmpty() ? 0 : 1;
+    if (!session.SendErrors().isEmpty())
+        return 1;
+    return params.Wait() ? WaitForWokenFavourites(session, params) : 0;
 }

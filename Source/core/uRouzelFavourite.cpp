@@ -23,6 +23,7 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetSendOnStart(aRouzelFavouriteItem.SendOnStart());
     SetSendOnSchedule(aRouzelFavouriteItem.SendOnSchedule());
     SetSchedule(aRouzelFavouriteItem.Schedule());
+    SetAddress(aRouzelFavouriteItem.Address());
 }
 
 void TRouzelFavouriteItem::SetMAC(const QString& aValue)
@@ -150,6 +151,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
         item->SetSendOnSchedule(ini.ReadIntegerAt(i, sendOnSchedule, 0) != 0);
         const auto time = timeFormat.Parse(ini.ReadStringAt(i, schedule, QString()));
         item->SetSchedule(time ? TimeToFraction(*time) : 0.0);
+        item->SetAddress(ini.ReadStringAt(i, QStringLiteral("Address"), QString()));
         Add(std::move(item));
     }
     SortByName();
@@ -200,6 +202,9 @@ void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
         writer.WriteString(sendOnStart, item->SendOnStart() ? on : off);
         writer.WriteString(sendOnSchedule, item->SendOnSchedule() ? on : off);
         writer.WriteString(schedule, timeFormat.Format(FractionToTime(item->Schedule())));
+        // Only when set, so files of favourites without one stay as they were.
+        if (!item->Address().isEmpty())
+            writer.WriteString(QStringLiteral("Address"), item->Address());
     }
     writer.WriteText(FUnreadText);
     writer.Commit(backup);

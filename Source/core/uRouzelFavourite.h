@@ -31,6 +31,8 @@ public:
     bool SendOnStart() const { return FSendOnStart; }
     bool SendOnSchedule() const { return FSendOnSchedule; }
     TTime Schedule() const { return FSchedule; }
+    // The machine's own IP address or host name, for telling whether it is up.
+    const QString& Address() const { return FAddress; }
 
     void SetName(const QString& aValue) { FName = aValue; }
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
@@ -38,6 +40,7 @@ public:
     void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
     void SetSchedule(TTime aValue) { FSchedule = aValue; }
+    void SetAddress(const QString& aValue) { FAddress = aValue; }
 
     static bool CheckMac(const QString& aText);
 
@@ -49,6 +52,7 @@ private:
     bool FSendOnStart = false;
     bool FSendOnSchedule = false;
     TTime FSchedule = 0;
+    QString FAddress;
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.
