@@ -184,6 +184,9 @@ void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TSc
     for (const TNeighbour& entry : table) {
         if (entry.Mac.isEmpty() || !NeighbourHasMachine(entry.State) || aSeen.contains(entry.Address))
             continue;
+        // Multicast groups have table entries too, with a group MAC: no machine.
+        if (entry.Mac.left(2).toUInt(nullptr, 16) & 1)
+            continue;
         if (entry.Family == AF_INET) {
             in_addr raw{};
             ::inet_pton(AF_INET, entry.Address.toLatin1().constData(), &raw);

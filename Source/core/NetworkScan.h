@@ -60,7 +60,7 @@ private:
 //
 // Each provoking packet is an empty UDP datagram to the discard port. For
 // an address where nothing answers, the kernel asks up to three times
-// (one ARP request a second), so AddressesPerSecond = 64 keeps the scan
+// (one ARP request a second), so AddressesPerSecond = 60 keeps the scan
 // under about 200 packets a second on the wire; a /24 takes about five seconds.
 class TNetworkScan
 {
@@ -71,7 +71,7 @@ public:
     bool Cancelled() const { return FCancelled; }
     qint64 PacketsSent() const { return FPacketsSent; }
 
-    int AddressesPerSecond = 64;
+    int AddressesPerSecond = 60;
     int SettleMs = 1000;   // after the last packet, for the last answers
     int NameWaitMs = 1000; // the bound on all reverse look-ups together
     const TOuiTable* Makers = nullptr;
