@@ -1,5 +1,7 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
+#include "core/MachineWait.h"
+#include "core/NetworkScan.h"
 #include "core/WakeSession.h"
 #include "core/uConfig.h"
 #include "gui/RouzelGui.h"
@@ -129,7 +131,10 @@ int main(int argc, char** argv)
         return code;
 
     const TStartPara params;
-    if (!params.Silent()) {
+    if (params.Scan())
+        return RunScanCommand();
+    // Waiting reports through the exit code, so it runs without a window.
+    if (!params.Silent() && !params.Wait()) {
         // Decided before the window module loads: Qt would abort without a message.
         // The reason is told in the stored language; the window reads it again.
         UseStoredLanguage();
@@ -155,5 +160,7 @@ int main(int argc, char** argv)
         return 1;
     }
     WriteSendErrors(session);
-    return session.SendErrors().isEmpty() ? 0 : 1;
+    if (!session.SendErrors().isEmpty())
+        return 1;
+    return params.Wait() ? WaitForWokenFavourites(session, params) : 0;
 }

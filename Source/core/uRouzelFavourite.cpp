@@ -27,6 +27,7 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetHost(aRouzelFavouriteItem.Host());
     SetPort(aRouzelFavouriteItem.Port());
     SetPassword(aRouzelFavouriteItem.Password());
+    SetAddress(aRouzelFavouriteItem.Address());
     FOtherLines = aRouzelFavouriteItem.FOtherLines;
 }
 
@@ -59,7 +60,7 @@ namespace {
 const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("SendOnStart"),
               KeySendOnSchedule = QStringLiteral("SendOnSchedule"), KeySchedule = QStringLiteral("Schedule"),
               KeyHost = QStringLiteral("Host"), KeyPort = QStringLiteral("Port"),
-              KeyPassword = QStringLiteral("Password");
+              KeyPassword = QStringLiteral("Password"), KeyAddress = QStringLiteral("Address");
 } // namespace
 
 void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
@@ -74,8 +75,9 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     const std::optional<qint32> port = TryStrToInt(aIni.ReadStringAt(aSection, KeyPort, QString()));
     SetPort(port ? std::optional<quint16>(quint16(quint32(*port) & 0xFFFFu)) : std::nullopt);
     SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
+    SetAddress(aIni.ReadStringAt(aSection, KeyAddress, QString()));
     FOtherLines = aIni.OtherLinesAt(
-        aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort, KeyPassword});
+        aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort, KeyPassword, KeyAddress});
 }
 
 void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
@@ -92,6 +94,8 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
         aWriter.WriteString(KeyPort, QString::number(*FPort));
     if (!FPassword.isEmpty())
         aWriter.WriteString(KeyPassword, FPassword);
+    if (!FAddress.isEmpty())
+        aWriter.WriteString(KeyAddress, FAddress);
     for (const QString& line : FOtherLines)
         aWriter.WriteLine(line);
 }

@@ -37,6 +37,8 @@ public:
     bool SendOnStart() const { return FSendOnStart; }
     bool SendOnSchedule() const { return FSendOnSchedule; }
     TTime Schedule() const { return FSchedule; }
+    // The machine's own IP address or host name, for telling whether it is up.
+    const QString& Address() const { return FAddress; }
 
     void SetName(const QString& aValue) { FName = aValue; }
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
@@ -44,6 +46,7 @@ public:
     void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
     void SetSchedule(TTime aValue) { FSchedule = aValue; }
+    void SetAddress(const QString& aValue) { FAddress = aValue; }
 
     // Where this favourite's packet goes; empty (none) means the settings' host and port.
     const QString& Host() const { return FHost; }
@@ -80,6 +83,7 @@ private:
     std::optional<quint16> FPort;
     QString FPassword;
     QStringList FOtherLines; // lines of unknown keys, as read
+    QString FAddress;
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.

@@ -44,6 +44,13 @@ void TStartPara::ParseParams(const QStringList& aArguments)
         } else if (SameTextAscii(argument, QStringLiteral("-fav"))) {
             FFavourite = true;
             p = i;
+        } else if (SameTextAscii(argument, QStringLiteral("-wait"))) {
+            FWait = true;
+            bool ok = false;
+            const int seconds = i + 1 < aArguments.size() ? aArguments[i + 1].toInt(&ok) : -1;
+            FWaitSeconds = ok && seconds >= 0 ? seconds : -1;
+        } else if (SameTextAscii(argument, QStringLiteral("-scan"))) {
+            FScan = true;
         }
     }
 

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks for: -silent, -mac <text>, -fav <name or *>.
+// What the command line asks for: -silent, -mac <text>, -fav <name or *>,
+// -wait <seconds>, -scan.
 class TStartPara
 {
 public:
@@ -18,6 +19,10 @@ public:
     const QString& Value() const { return FValue; }
     bool Valid() const { return FValid; }
     bool Silent() const { return FSilent; }
+    // -wait: the seconds to wait for the woken machines; -1 when the value is not a number.
+    bool Wait() const { return FWait; }
+    int WaitSeconds() const { return FWaitSeconds; }
+    bool Scan() const { return FScan; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
@@ -30,4 +35,7 @@ private:
     bool FFavourite = false;
     QString FValue;
     bool FSilent = false;
+    bool FWait = false;
+    int FWaitSeconds = -1;
+    bool FScan = false;
 };

@@ -32,6 +32,7 @@ void TFavForm::FormShow()
     ui->CheckBoxSendOnStartup->setChecked(FFavourite->SendOnStart());
     ui->CheckBoxSendOnSchedule->setChecked(FFavourite->SendOnSchedule());
     ui->JvTimeEditSchedule->setTime(FractionToTime(FFavourite->Schedule()));
+    ui->EditAddress->setText(FFavourite->Address());
     ui->EditBeschreibung->setFocus();
 }
 
@@ -54,5 +55,6 @@ void TFavForm::ButtonOkClick()
     FFavourite->SetSendOnStart(ui->CheckBoxSendOnStartup->isChecked());
     FFavourite->SetSendOnSchedule(ui->CheckBoxSendOnSchedule->isChecked());
     FFavourite->SetSchedule(TimeToFraction(QTime(time.hour(), time.minute())));
+    FFavourite->SetAddress(ui->EditAddress->text().trimmed());
     accept();
 }

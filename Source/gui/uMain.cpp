@@ -5,6 +5,7 @@
 #include "platform/TimeText.h"
 #include "uAboutForm.h"
 #include "uFavoriten.h"
+#include "uFindForm.h"
 #include "uSettings.h"
 #include "ViewText.h"
 #include "ui_uMain.h"
@@ -118,6 +119,7 @@ TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_uniq
     connect(ui->Add1, &QAction::triggered, this, &TMainform::Add1Click);
     connect(ui->Edit1, &QAction::triggered, this, &TMainform::Edit1Click);
     connect(ui->Delete1, &QAction::triggered, this, &TMainform::Delete1Click);
+    connect(ui->Find1, &QAction::triggered, this, &TMainform::Find1Click);
     connect(ui->Settings2, &QAction::triggered, this, &TMainform::Settings2Click);
     connect(ui->About1, &QAction::triggered, this, &TMainform::About1Click);
     for (QAction* language : {ui->German1, ui->English1, ui->Spanish1})
@@ -352,6 +354,13 @@ void TMainform::Add1Click()
 void TMainform::Edit1Click()
 {
     FavouriteEdit();
+}
+
+void TMainform::Find1Click()
+{
+    TFindForm form(*FSession, this);
+    connect(&form, &TFindForm::FavouritesAdded, this, &TMainform::FavouriteShow);
+    form.exec();
 }
 
 void TMainform::Delete1Click()

@@ -60,6 +60,7 @@ private slots:
     void Add1Click();
     void Edit1Click();
     void Delete1Click();
+    void Find1Click();
     void ListView_FavouriteDblClick();
     void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);
     void Timer2sTimer();

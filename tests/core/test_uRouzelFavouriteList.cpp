@@ -508,6 +508,40 @@ private slots:
         QCOMPARE(list[1].Schedule(), 0.0); // no key at all
     }
 
+    // The machine's address: read, carried through a save, and written only
+    // when set, so a file without it saves exactly as before.
+    void address_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // empty: no key at all
+        QTest::addColumn<QString>("address");
+        QTest::newRow("IPv4") << QByteArray("Address=192.168.1.20\n") << QStringLiteral("192.168.1.20");
+        QTest::newRow("host name") << QByteArray("address=office.lan\n") << QStringLiteral("office.lan");
+        QTest::newRow("IPv6") << QByteArray("Address=fd00::20\n") << QStringLiteral("fd00::20");
+        QTest::newRow("missing") << QByteArray() << QString();
+    }
+    void address()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, address);
+        TRouzelFavouriteList list;
+        Load(list, "[F]\nMAC=00:00:00:00:00:01\n" + line + "[G]\nMAC=00:00:00:00:00:02\n");
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(list[0].Address(), address);
+        QCOMPARE(list[1].Address(), QString());
+        list.SaveToFile(FFile);
+        const QByteArray saved = ReadFile(FFile);
+        QCOMPARE(saved.count("Address="), address.isEmpty() ? 0 : 1);
+        TRouzelFavouriteList again;
+        again.LoadFromFile(FFile);
+        QCOMPARE(again[0].Address(), address);
+        TRouzelFavouriteItem copy;
+        copy.CopyFrom(again[0]);
+        QCOMPARE(copy.Address(), address);
+        // A second save of what was read changes nothing.
+        again.SaveToFile(FFile);
+        QCOMPARE(ReadFile(FFile), saved);
+    }
+
     void backupOnFirstAndLaterSaves()
     {
         WriteFile(FBackup, "left from long ago");

@@ -54,6 +54,36 @@ private slots:
         QTEST(p.Silent(), "silent");
     }
 
+    void waitAndScan_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("wait");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("scan");
+        QTest::addColumn<QString>("value");
+        const QString exe = QStringLiteral("rouzel");
+        QTest::newRow("none") << QStringList{exe} << false << -1 << false << "";
+        QTest::newRow("wait with fav") << QStringList{exe, "-fav", "Office", "-wait", "30"} << true << 30 << false
+                                       << "Office";
+        QTest::newRow("wait before fav") << QStringList{exe, "-WAIT", "5", "-fav", "Office"} << true << 5 << false
+                                         << "Office";
+        QTest::newRow("wait zero") << QStringList{exe, "-wait", "0"} << true << 0 << false << "";
+        QTest::newRow("wait last") << QStringList{exe, "-wait"} << true << -1 << false << "";
+        QTest::newRow("wait negative") << QStringList{exe, "-wait", "-3"} << true << -1 << false << "";
+        QTest::newRow("wait not a number") << QStringList{exe, "-wait", "soon"} << true << -1 << false << "";
+        QTest::newRow("scan") << QStringList{exe, "-Scan"} << false << -1 << true << "";
+        QTest::newRow("not recognised") << QStringList{exe, "--scan", "-wait=3"} << false << -1 << false << "";
+    }
+    void waitAndScan()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QTEST(p.Wait(), "wait");
+        QTEST(p.WaitSeconds(), "seconds");
+        QTEST(p.Scan(), "scan");
+        QTEST(p.Value(), "value");
+    }
+
     void processCommandLine()
     {
         QByteArray a0("rouzel"), a1("-silent"), a2("-mac"), a3("00:11:22:33:44:55");

@@ -115,7 +115,7 @@ private slots:
             d->reject();
         });
         QCOMPARE(title, QStringLiteral("Favourite"));
-        QCOMPARE(size, QSize(257, 168));
+        QCOMPARE(size, QSize(257, 195));
         QCOMPARE(name, QString());
         QCOMPARE(mac, QStringLiteral("00:00:00:00:00:00"));
         QVERIFY(!start);
@@ -128,7 +128,8 @@ private slots:
         TRouzelFavouriteItem item(QStringLiteral("Old"));
         // Seconds are possible only from a hand-edited file; OK keeps whole minutes.
         item.SetSchedule(TimeToFraction(QTime(7, 30, 45)));
-        QString timeText;
+        item.SetAddress(QStringLiteral("192.168.1.20"));
+        QString timeText, address;
         const int result = ShowFavourite(item, [&](QDialog* d) {
             timeText = Child<QTimeEdit>(d, "JvTimeEditSchedule")->text();
             Child<QLineEdit>(d, "EditBeschreibung")->clear();
@@ -137,6 +138,8 @@ private slots:
             mac->setCursorPosition(0);
             QTest::keyClicks(mac, QStringLiteral("aabbccddeeff"));
             Child<QCheckBox>(d, "CheckBoxSendOnStartup")->setChecked(true);
+            address = Child<QLineEdit>(d, "EditAddress")->text();
+            Child<QLineEdit>(d, "EditAddress")->setText(QStringLiteral(" office.lan "));
             QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
@@ -146,6 +149,8 @@ private slots:
         QVERIFY(item.SendOnStart());
         QVERIFY(!item.SendOnSchedule());
         QCOMPARE(item.Schedule(), TimeToFraction(QTime(7, 30)));
+        QCOMPARE(address, QStringLiteral("192.168.1.20"));
+        QCOMPARE(item.Address(), QStringLiteral("office.lan"));
         QVERIFY(Boxes().Errors.isEmpty());
     }
 
@@ -295,7 +300,7 @@ private slots:
         QWidget* first = Child<QWidget>(FFavForm.get(), "EditBeschreibung");
         const QStringList controls{"EditBeschreibung",  "MaskEditMAC",           "ButtonOk",
                                    "ButtonAbbrechen",   "CheckBoxSendOnStartup", "CheckBoxSendOnSchedule",
-                                   "JvTimeEditSchedule"};
+                                   "JvTimeEditSchedule", "EditAddress"};
         QWidget* w = first;
         do {
             if (controls.contains(w->objectName()))

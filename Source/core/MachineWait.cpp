@@ -1,0 +1,140 @@
+#include "MachineWait.h"
+
+#include "../platform/Catalog.h"
+#include "WakeSession.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+TMachineWait::TMachineWait(IMachineProbe& aProbe) : FProbe(aProbe)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    Clock = [clock] { return clock->elapsed(); };
+    Sleep = [](int aMs) { QThread::msleep(ulong(aMs)); };
+}
+
+QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aSeconds)
+{
+    QList<TWaitOutcome> outcomes;
+    for (const TWaitTarget& target : aTargets)
+        outcomes.append(TWaitOutcome{target, {}, -1});
+    const qint64 start = Clock();
+    const qint64 limit = qint64(aSeconds) * 1000;
+    for (;;) {
+        QStringList waiting;
+        bool over = false;
+        for (TWaitOutcome& outcome : outcomes) {
+            if (outcome.AfterMs >= 0)
+                continue;
+            if (Clock() - start >= limit) {
+                over = true;
+                break;
+            }
+            outcome.Verdict = FProbe.Probe(outcome.Target.Address, outcome.Target.Mac);
+            if (outcome.Verdict.State == TMachineState::Up)
+                outcome.AfterMs = Clock() - start;
+        }
+        for (const TWaitOutcome& outcome : outcomes)
+            if (outcome.AfterMs < 0)
+                waiting.append(outcome.Target.Name);
+        if (Progress)
+            Progress(waiting, (Clock() - start) / 1000);
+        const qint64 left = limit - (Clock() - start);
+        if (waiting.isEmpty() || over || left <= 0)
+            break;
+        Sleep(int(qMin<qint64>(PauseMs, left)));
+    }
+    return outcomes;
+}
+
+QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+{
+    QList<TWaitTarget> targets;
+    const TRouzelFavouriteList* list = aSession.Favourites();
+    if (!list)
+        return targets;
+    const bool all = aParams.Favourite() && aParams.Value() == QStringLiteral("*");
+    QList<const TRouzelFavouriteItem*> woken;
+    for (qsizetype i = 0; i < list->Count(); ++i)
+        if ((*list)[i].SendOnStart())
+            woken.append(&(*list)[i]);
+    if (aParams.Favourite())
+        for (qsizetype i = 0; i < list->Count(); ++i)
+            if ((all || SameTextAscii(aParams.Value(), (*list)[i].Name())) && !woken.contains(&(*list)[i]))
+                woken.append(&(*list)[i]);
+    for (const TRouzelFavouriteItem* item : woken)
+        targets.append(TWaitTarget{item->Name(), item->Address(), item->MAC()});
+    return targets;
+}
+
+namespace {
+
+void WriteMessage(const QString& aText)
+{
+    std::fputs((QStringLiteral("rouzel: ") + aText + u'\n').toLocal8Bit().constData(), stderr);
+}
+
+bool StderrIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(STDERR_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+{
+    if (aParams.WaitSeconds() < 0) {
+        WriteMessage(gettext(QStringLiteral("-wait needs a number of seconds")));
+        return 1;
+    }
+    QList<TWaitTarget> targets;
+    for (const TWaitTarget& target : WokenFavourites(aSession, aParams)) {
+        if (target.Address.trimmed().isEmpty())
+            WriteMessage(gettext(QStringLiteral("%1 has no address: not waiting for it")).arg(target.Name));
+        else
+            targets.append(target);
+    }
+    if (targets.isEmpty())
+        return 0;
+
+    TNetworkProbe probe;
+    TMachineWait wait(probe);
+    const bool terminal = StderrIsTerminal();
+    if (terminal)
+        wait.Progress = [](const QStringList& aWaiting, qint64 aSeconds) {
+            const QString line = aWaiting.isEmpty() ? QString()
+                                                    : gettext(QStringLiteral("Waiting for %1… %2 s"))
+                                                          .arg(aWaiting.join(QStringLiteral(", ")))
+                                                          .arg(aSeconds);
+            // One line, rewritten in place and cleared at the end.
+            std::fputs(("\r\x1b[K" + line.toLocal8Bit()).constData(), stderr);
+            std::fflush(stderr);
+        };
+    const QList<TWaitOutcome> outcomes = wait.Run(targets, aParams.WaitSeconds());
+    if (terminal)
+        std::fputs("\r\x1b[K", stderr);
+    int code = 0;
+    for (const TWaitOutcome& outcome : outcomes) {
+        if (outcome.AfterMs >= 0)
+            continue;
+        code = 2;
+        if (outcome.Verdict.State == TMachineState::OtherMachine)
+            WriteMessage(gettext(QStringLiteral("%1: another machine answers at this address (%2, MAC %3)"))
+                             .arg(outcome.Target.Name, outcome.Target.Address, outcome.Verdict.OtherMac));
+        else
+            WriteMessage(gettext(QStringLiteral("%1 did not answer within %2 s"))
+                             .arg(outcome.Target.Name)
+                             .arg(aParams.WaitSeconds()));
+    }
+    return code;
+}

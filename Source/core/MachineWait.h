@@ -1,0 +1,55 @@
+#pragma once
+
+#include "MachineProbe.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TWakeSession;
+class TStartPara;
+
+// A woken machine to wait for.
+struct TWaitTarget
+{
+    QString Name;
+    QString Address;
+    QString Mac;
+};
+
+struct TWaitOutcome
+{
+    TWaitTarget Target;
+    TProbeVerdict Verdict; // the last one seen
+    qint64 AfterMs = -1;   // when it was seen up; -1 when it was not
+};
+
+// Probes each target in turn, one at a time, until every one is up or the
+// time is over. One probe runs at any moment, so the rate of a single probe
+// round is the rate of the whole wait.
+class TMachineWait
+{
+public:
+    explicit TMachineWait(IMachineProbe& aProbe);
+
+    QList<TWaitOutcome> Run(const QList<TWaitTarget>& aTargets, int aSeconds);
+
+    // Milliseconds on a steady clock, a pause, and the progress seen after
+    // each probe (the names still waited for, seconds so far).
+    std::function<qint64()> Clock;
+    std::function<void(int)> Sleep;
+    std::function<void(const QStringList&, qint64)> Progress;
+    int PauseMs = 1000;
+
+private:
+    IMachineProbe& FProbe;
+};
+
+// The favourites a start woke: those sent on start, then those -fav named;
+// each once.
+QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+
+// -wait after a silent start: waits for the woken favourites that have an
+// address and writes what happened to standard error. Returns the exit code:
+// 0 when all came up in time, 2 when one did not, 1 for a bad -wait value.
+int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);

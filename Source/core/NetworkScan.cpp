@@ -1,0 +1,358 @@
+#include "NetworkScan.h"
+
+#include "../platform/Catalog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+TScanNetwork ScanRange(quint32 aAddress, int aPrefix, int aLargest)
+{
+    TScanNetwork network;
+    network.Address = aAddress;
+    network.Prefix = aPrefix;
+    const int prefix = qMax(aPrefix, aLargest);
+    network.Cut = aPrefix < aLargest;
+    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+    const quint32 base = aAddress & mask;
+    const quint32 top = base | ~mask;
+    if (prefix >= 31) {
+        // A /31 has two hosts and no broadcast; a /32 no other host at all.
+        network.First = base;
+        network.Last = prefix == 32 ? base - 1 : top;
+    } else {
+        network.First = base + 1;
+        network.Last = top - 1;
+    }
+    return network;
+}
+
+QString Ipv4Text(quint32 aAddress)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(aAddress >> 24)
+        .arg((aAddress >> 16) & 255)
+        .arg((aAddress >> 8) & 255)
+        .arg(aAddress & 255);
+}
+
+QList<TScanNetwork> LocalNetworks()
+{
+    QList<TScanNetwork> networks;
+#ifdef Q_OS_UNIX
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return networks;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask)
+            continue;
+        if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const quint32 mask = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        TScanNetwork network = ScanRange(address, std::popcount(mask));
+        network.Interface = QString::fromLocal8Bit(entry->ifa_name);
+        if (network.Last >= network.First)
+            networks.append(network);
+    }
+    ::freeifaddrs(list);
+#endif
+    return networks;
+}
+
+namespace {
+
+// IPv4 first, then IPv6; numeric order within each.
+QByteArray AddressKey(const TFoundMachine& aMachine)
+{
+    QByteArray key(17, '\0');
+    key[0] = aMachine.Family == AF_INET ? 0 : 1;
+    ::inet_pton(aMachine.Family, aMachine.Address.toLatin1().constData(), key.data() + 1);
+    return key;
+}
+
+quint32 OuiOf(const QString& aMac)
+{
+    quint32 value = 0;
+    int digits = 0;
+    for (const QChar c : aMac) {
+        const int v = c.isDigit()                                    ? c.unicode() - u'0'
+                      : (c.toUpper() >= u'A' && c.toUpper() <= u'F') ? c.toUpper().unicode() - u'A' + 10
+                                                                     : -1;
+        if (v < 0)
+            continue;
+        value = (value << 4) | quint32(v);
+        if (++digits == 6)
+            return value;
+    }
+    return 0xFFFFFFFF;
+}
+
+} // namespace
+
+void SortByAddress(QList<TFoundMachine>& aMachines)
+{
+    std::stable_sort(aMachines.begin(), aMachines.end(),
+                     [](const TFoundMachine& a, const TFoundMachine& b) { return AddressKey(a) < AddressKey(b); });
+}
+
+QStringList TOuiTable::DefaultFiles()
+{
+    return {QStringLiteral("/usr/share/ieee-data/oui.txt"), QStringLiteral("/usr/share/ieee-data/oui.csv")};
+}
+
+void TOuiTable::Load(const QStringList& aFiles)
+{
+    for (const QString& name : aFiles) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            LoadText(file.readAll());
+            return;
+        }
+    }
+}
+
+void TOuiTable::LoadText(const QByteArray& aText)
+{
+    for (const QByteArray& raw : aText.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        // oui.txt: "00-22-72   (hex)\t\tAmerican Micro-Fuel Device Corp."
+        const qsizetype hex = line.indexOf("(hex)");
+        if (hex == 8 || (hex > 8 && line.at(2) == '-')) {
+            const quint32 oui = OuiOf(QString::fromLatin1(line.left(8)));
+            const QString maker = QString::fromUtf8(line.mid(hex + 5).trimmed());
+            if (oui != 0xFFFFFFFF && !maker.isEmpty())
+                FMakers.insert(oui, maker);
+            continue;
+        }
+        // oui.csv: "MA-L,002272,American Micro-Fuel Device Corp.,address"
+        if (!line.startsWith("MA-L,") || line.size() < 12 || line.at(11) != ',')
+            continue;
+        const quint32 oui = OuiOf(QString::fromLatin1(line.mid(5, 6)));
+        QByteArray maker;
+        qsizetype i = 12;
+        if (i < line.size() && line.at(i) == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line.at(i) == '"') {
+                    if (i + 1 < line.size() && line.at(i + 1) == '"')
+                        maker += line.at(++i);
+                    else
+                        break;
+                } else {
+                    maker += line.at(i);
+                }
+            }
+        } else {
+            maker = line.mid(i, line.indexOf(',', i) < 0 ? -1 : line.indexOf(',', i) - i);
+        }
+        if (oui != 0xFFFFFFFF && !maker.trimmed().isEmpty())
+            FMakers.insert(oui, QString::fromUtf8(maker.trimmed()));
+    }
+}
+
+QString TOuiTable::Maker(const QString& aMac) const
+{
+    return FMakers.value(OuiOf(aMac));
+}
+
+void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks)
+{
+    QList<TNeighbour> table;
+    try {
+        table = ReadNeighbourTable();
+    } catch (const ENeighbourTableException&) {
+        return;
+    }
+    for (const TNeighbour& entry : table) {
+        if (entry.Mac.isEmpty() || !NeighbourHasMachine(entry.State) || aSeen.contains(entry.Address))
+            continue;
+        // Multicast groups have table entries too, with a group MAC: no machine.
+        if (entry.Mac.left(2).toUInt(nullptr, 16) & 1)
+            continue;
+        if (entry.Family == AF_INET) {
+            in_addr raw{};
+            ::inet_pton(AF_INET, entry.Address.toLatin1().constData(), &raw);
+            const quint32 address = ntohl(raw.s_addr);
+            const bool ours = std::any_of(aNetworks.begin(), aNetworks.end(), [address](const TScanNetwork& n) {
+                const quint32 mask = n.Prefix == 0 ? 0 : ~quint32(0) << (32 - n.Prefix);
+                return (address & mask) == (n.Address & mask);
+            });
+            if (!ours)
+                continue;
+        }
+        TFoundMachine machine{entry.Address, entry.Mac, QString(), QString(), entry.Family};
+        if (Makers)
+            machine.Maker = Makers->Maker(entry.Mac);
+        aSeen.insert(entry.Address, machine);
+        if (Found)
+            Found(machine);
+    }
+}
+
+namespace {
+
+// Reverse look-ups on a few threads of their own; what has not answered
+// when the time is up stays nameless, and the threads finish on their own.
+void ResolveNames(QList<TFoundMachine>& aMachines, int aWaitMs, const std::atomic<bool>& aCancelled)
+{
+    struct TShared
+    {
+        std::mutex Lock;
+        std::condition_variable Done;
+        QStringList Addresses;
+        QList<int> Families;
+        QStringList Names;
+        qsizetype Next = 0;
+        qsizetype Finished = 0;
+    };
+    auto shared = std::make_shared<TShared>();
+    for (const TFoundMachine& machine : aMachines) {
+        shared->Addresses.append(machine.Address);
+        shared->Families.append(machine.Family);
+        shared->Names.append(QString());
+    }
+    const int workers = int(qMin<qsizetype>(8, aMachines.size()));
+    for (int w = 0; w < workers; ++w) {
+        std::thread([shared] {
+            for (;;) {
+                qsizetype index;
+                QByteArray address;
+                int family;
+                {
+                    std::lock_guard<std::mutex> guard(shared->Lock);
+                    if (shared->Next >= shared->Addresses.size())
+                        return;
+                    index = shared->Next++;
+                    address = shared->Addresses[index].toLatin1();
+                    family = shared->Families[index];
+                }
+                sockaddr_storage storage{};
+                socklen_t length;
+                if (family == AF_INET) {
+                    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+                    a->sin_family = AF_INET;
+                    ::inet_pton(AF_INET, address.constData(), &a->sin_addr);
+                    length = sizeof(sockaddr_in);
+                } else {
+                    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+                    a->sin6_family = AF_INET6;
+                    ::inet_pton(AF_INET6, address.constData(), &a->sin6_addr);
+                    length = sizeof(sockaddr_in6);
+                }
+                char host[NI_MAXHOST] = {};
+                const bool named = ::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host,
+                                                 nullptr, 0, NI_NAMEREQD) == 0;
+                std::lock_guard<std::mutex> guard(shared->Lock);
+                if (named)
+                    shared->Names[index] = QString::fromUtf8(host);
+                ++shared->Finished;
+                shared->Done.notify_all();
+            }
+        }).detach();
+    }
+    std::unique_lock<std::mutex> guard(shared->Lock);
+    QElapsedTimer clock;
+    clock.start();
+    while (shared->Finished < shared->Addresses.size() && !aCancelled && clock.elapsed() < aWaitMs)
+        shared->Done.wait_for(guard, std::chrono::milliseconds(50));
+    for (qsizetype i = 0; i < aMachines.size(); ++i)
+        aMachines[i].Name = shared->Names[i];
+}
+
+} // namespace
+
+QList<TFoundMachine> TNetworkScan::Run(const QList<TScanNetwork>& aNetworks)
+{
+    QHash<QString, TFoundMachine> seen;
+#ifdef Q_OS_UNIX
+    qint64 total = 0;
+    for (const TScanNetwork& network : aNetworks)
+        total += qint64(network.Last) - qint64(network.First) + 1;
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 done = 0;
+    qint64 lastLook = 0;
+    const int rate = qMax(1, AddressesPerSecond);
+    for (const TScanNetwork& network : aNetworks) {
+        for (quint32 address = network.First; !FCancelled && socket >= 0 && address <= network.Last; ++address) {
+            // Paced against the start, so a late wake-up does not send a burst.
+            const qint64 due = done * 1000 / rate;
+            const qint64 now = clock.elapsed();
+            if (due > now)
+                QThread::msleep(ulong(due - now));
+            if (address != network.Address) {
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(9);
+                to.sin_addr.s_addr = htonl(address);
+                if (::sendto(socket, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+                    ++FPacketsSent;
+            }
+            ++done;
+            if (Progress)
+                Progress(done, total);
+            if (clock.elapsed() - lastLook >= 500) {
+                lastLook = clock.elapsed();
+                Collect(seen, aNetworks);
+            }
+            if (address == network.Last)
+                break; // the range may end at 255.255.255.255
+        }
+    }
+    if (socket >= 0)
+        ::close(socket);
+    QElapsedTimer settle;
+    settle.start();
+    while (!FCancelled && settle.elapsed() < SettleMs)
+        QThread::msleep(50);
+#endif
+    Collect(seen, aNetworks);
+    QList<TFoundMachine> machines = seen.values();
+    if (!FCancelled)
+        ResolveNames(machines, NameWaitMs, FCancelled);
+    SortByAddress(machines);
+    return machines;
+}
+
+int RunScanCommand()
+{
+    const QList<TScanNetwork> networks = LocalNetworks();
+    const auto write = [](const QString& aText) {
+        std::fputs((QStringLiteral("rouzel: ") + aText + u'\n').toLocal8Bit().constData(), stderr);
+    };
+    if (networks.isEmpty()) {
+        write(gettext(QStringLiteral("No network to scan: no interface with an IPv4 address is up.")));
+        return 1;
+    }
+    for (const TScanNetwork& network : networks)
+        if (network.Cut)
+            write(gettext(QStringLiteral("%1: %2/%3 is larger than /22; scanning only %4 to %5."))
+                      .arg(network.Interface, Ipv4Text(network.Address))
+                      .arg(network.Prefix)
+                      .arg(Ipv4Text(network.First), Ipv4Text(network.Last)));
+    TNetworkScan scan;
+    const QList<TFoundMachine> machines = scan.Run(networks);
+    for (const TFoundMachine& machine : machines)
+        std::fputs((machine.Address + u'\t' + machine.Mac + u'\t' + machine.Name + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,206 @@
+#include "Neighbours.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+bool NeighbourHasMachine(TNeighbourState aState)
+{
+    switch (aState) {
+    case TNeighbourState::Reachable:
+    case TNeighbourState::Stale:
+    case TNeighbourState::Delay:
+    case TNeighbourState::Probe:
+    case TNeighbourState::Permanent:
+    case TNeighbourState::NoArp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString NeighbourStateName(TNeighbourState aState)
+{
+    switch (aState) {
+    case TNeighbourState::Incomplete:
+        return QStringLiteral("incomplete");
+    case TNeighbourState::Reachable:
+        return QStringLiteral("reachable");
+    case TNeighbourState::Stale:
+        return QStringLiteral("stale");
+    case TNeighbourState::Delay:
+        return QStringLiteral("delay");
+    case TNeighbourState::Probe:
+        return QStringLiteral("probe");
+    case TNeighbourState::Failed:
+        return QStringLiteral("failed");
+    case TNeighbourState::NoArp:
+        return QStringLiteral("noarp");
+    case TNeighbourState::Permanent:
+        return QStringLiteral("permanent");
+    case TNeighbourState::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+TNeighbourState NeighbourStateFromBits(unsigned aBits)
+{
+    // The NUD_* values are stable kernel ABI; spelt out so other systems build.
+    if (aBits & 0x80)
+        return TNeighbourState::Permanent;
+    if (aBits & 0x02)
+        return TNeighbourState::Reachable;
+    if (aBits & 0x10)
+        return TNeighbourState::Probe;
+    if (aBits & 0x08)
+        return TNeighbourState::Delay;
+    if (aBits & 0x04)
+        return TNeighbourState::Stale;
+    if (aBits & 0x40)
+        return TNeighbourState::NoArp;
+    if (aBits & 0x01)
+        return TNeighbourState::Incomplete;
+    if (aBits & 0x20)
+        return TNeighbourState::Failed;
+    return TNeighbourState::None;
+}
+
+QString MacText(const unsigned char* aBytes, int aLength)
+{
+    if (aLength != 6)
+        return QString();
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    QString text;
+    text.reserve(17);
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0)
+            text += u':';
+        text += QChar(digits[aBytes[i] >> 4]);
+        text += QChar(digits[aBytes[i] & 15]);
+    }
+    return text;
+}
+
+#ifdef Q_OS_LINUX
+
+namespace {
+
+class TNetlinkSocket
+{
+public:
+    TNetlinkSocket() : FFd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
+    ~TNetlinkSocket()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TNetlinkSocket(const TNetlinkSocket&) = delete;
+    TNetlinkSocket& operator=(const TNetlinkSocket&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+[[noreturn]] void RaiseNetlinkError(int aError)
+{
+    throw ENeighbourTableException(
+        QStringLiteral("The neighbour table could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(aError))));
+}
+
+void ReadEntry(const nlmsghdr* aHeader, QList<TNeighbour>& aTable)
+{
+    const auto* entry = static_cast<const ndmsg*>(NLMSG_DATA(aHeader));
+    if (entry->ndm_family != AF_INET && entry->ndm_family != AF_INET6)
+        return;
+    TNeighbour neighbour;
+    neighbour.Family = entry->ndm_family;
+    neighbour.InterfaceIndex = entry->ndm_ifindex;
+    neighbour.State = NeighbourStateFromBits(entry->ndm_state);
+    int length = int(aHeader->nlmsg_len) - int(NLMSG_LENGTH(sizeof(ndmsg)));
+    for (auto* attribute =
+             reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(entry) + NLMSG_ALIGN(sizeof(ndmsg)));
+         RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
+        const auto* data = static_cast<const unsigned char*>(RTA_DATA(attribute));
+        const int size = int(RTA_PAYLOAD(attribute));
+        if (attribute->rta_type == NDA_DST) {
+            const int expected = entry->ndm_family == AF_INET ? 4 : 16;
+            char text[INET6_ADDRSTRLEN] = {};
+            if (size == expected && ::inet_ntop(entry->ndm_family, data, text, sizeof text))
+                neighbour.Address = QString::fromLatin1(text);
+        } else if (attribute->rta_type == NDA_LLADDR) {
+            neighbour.Mac = MacText(data, size);
+        }
+    }
+    if (!neighbour.Address.isEmpty())
+        aTable.append(neighbour);
+}
+
+} // namespace
+
+QList<TNeighbour> ReadNeighbourTable()
+{
+    const TNetlinkSocket socket;
+    if (socket.Fd() < 0)
+        RaiseNetlinkError(errno);
+    struct
+    {
+        nlmsghdr Header;
+        ndmsg Body;
+    } request{};
+    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
+    request.Header.nlmsg_type = RTM_GETNEIGH;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.Header.nlmsg_seq = 1;
+    request.Body.ndm_family = AF_UNSPEC;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(socket.Fd(), &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) < 0)
+        RaiseNetlinkError(errno);
+
+    QList<TNeighbour> table;
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        const ssize_t received = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        if (received < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseNetlinkError(errno);
+        }
+        if (received == 0)
+            return table;
+        int length = int(received);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(header, length);
+             header = NLMSG_NEXT(header, length)) {
+            if (header->nlmsg_type == NLMSG_DONE)
+                return table;
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+                if (error->error == 0)
+                    return table;
+                RaiseNetlinkError(-error->error);
+            }
+            if (header->nlmsg_type == RTM_NEWNEIGH)
+                ReadEntry(header, table);
+        }
+    }
+}
+
+#else
+
+QList<TNeighbour> ReadNeighbourTable()
+{
+    return {};
+}
+
+#endif

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QList>
+#include <QString>
+
+class ENeighbourTableException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The kernel's states of a neighbour entry (NUD_*), as far as we tell them apart.
+enum class TNeighbourState
+{
+    None,
+    Incomplete,
+    Reachable,
+    Stale,
+    Delay,
+    Probe,
+    Failed,
+    NoArp,
+    Permanent
+};
+
+// One entry of the neighbour table (ARP for IPv4, NDP for IPv6).
+struct TNeighbour
+{
+    QString Address; // numeric, as inet_ntop writes it
+    QString Mac;     // upper case with colons; empty when the entry has none
+    TNeighbourState State = TNeighbourState::None;
+    int Family = 0; // AF_INET or AF_INET6
+    int InterfaceIndex = 0;
+};
+
+// The link-layer address was confirmed at some time: the entry names a machine.
+bool NeighbourHasMachine(TNeighbourState aState);
+QString NeighbourStateName(TNeighbourState aState);
+// The state for the kernel's NUD_* bits; the strongest bit wins.
+TNeighbourState NeighbourStateFromBits(unsigned aBits);
+// Upper case with colons for six bytes, else an empty text.
+QString MacText(const unsigned char* aBytes, int aLength);
+
+// The whole neighbour table, IPv4 and IPv6, read over rtnetlink (no root
+// needed). Raises ENeighbourTableException when the kernel cannot be asked;
+// elsewhere than Linux the table is empty.
+QList<TNeighbour> ReadNeighbourTable();

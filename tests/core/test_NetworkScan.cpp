@@ -1,0 +1,158 @@
+#include "core/NetworkScan.h"
+
+#include "TestFiles.h"
+
+#include <QtTest>
+#include <sys/socket.h>
+
+namespace {
+
+quint32 Ip(int a, int b, int c, int d)
+{
+    return quint32(a) << 24 | quint32(b) << 16 | quint32(c) << 8 | quint32(d);
+}
+
+// Lines as Debian's ieee-data ships them, trimmed to a few makers.
+const QByteArray OuiTxt = "OUI/MA-L                                                    Organization                 \n"
+                          "company_id                                                  Organization                 \n"
+                          "                                                            Address                      \n"
+                          "\n"
+                          "00-22-72   (hex)\t\tAmerican Micro-Fuel Device Corp.\n"
+                          "002272     (base 16)\t\tAmerican Micro-Fuel Device Corp.\n"
+                          "\t\t\t\t2181 Buchanan Loop\n"
+                          "\n"
+                          "A4-5E-60   (hex)\t\tApple, Inc.\r\n"
+                          "A45E60     (base 16)\t\tApple, Inc.\r\n"
+                          "\n"
+                          "08-00-27   (hex)\t\tPCS Systemtechnik GmbH\n";
+const QByteArray OuiCsv = "Registry,Assignment,Organization Name,Organization Address\n"
+                          "MA-L,002272,American Micro-Fuel Device Corp.,2181 Buchanan Loop Ferndale WA US 98248 \n"
+                          "MA-L,A45E60,\"Apple, Inc.\",1 Infinite Loop Cupertino CA US 95014 \n"
+                          "MA-L,F4F5E8,\"Google, Inc. \"\"Nest\"\"\",1600 Amphitheatre Parkway\n"
+                          "MA-M,0055DA1,Shinko Technos co.,ltd.,Osaka JP\n";
+
+} // namespace
+
+class TestNetworkScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void range_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<quint32>("first");
+        QTest::addColumn<quint32>("last");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("/24") << Ip(192, 168, 1, 20) << 24 << Ip(192, 168, 1, 1) << Ip(192, 168, 1, 254) << false;
+        QTest::newRow("/22 whole") << Ip(10, 0, 5, 9) << 22 << Ip(10, 0, 4, 1) << Ip(10, 0, 7, 254) << false;
+        QTest::newRow("/16 cut to the /22 around us")
+            << Ip(172, 16, 130, 7) << 16 << Ip(172, 16, 128, 1) << Ip(172, 16, 131, 254) << true;
+        QTest::newRow("/8 cut") << Ip(10, 200, 3, 1) << 8 << Ip(10, 200, 0, 1) << Ip(10, 200, 3, 254) << true;
+        QTest::newRow("/30") << Ip(10, 9, 9, 5) << 30 << Ip(10, 9, 9, 5) << Ip(10, 9, 9, 6) << false;
+        QTest::newRow("/31 has two hosts") << Ip(10, 9, 9, 5) << 31 << Ip(10, 9, 9, 4) << Ip(10, 9, 9, 5) << false;
+        QTest::newRow("/32 has none") << Ip(10, 9, 9, 5) << 32 << Ip(10, 9, 9, 5) << Ip(10, 9, 9, 4) << false;
+        QTest::newRow("/0 cut") << Ip(1, 2, 3, 4) << 0 << Ip(1, 2, 0, 1) << Ip(1, 2, 3, 254) << true;
+    }
+    void range()
+    {
+        QFETCH(quint32, address);
+        QFETCH(int, prefix);
+        const TScanNetwork network = ScanRange(address, prefix);
+        QTEST(network.First, "first");
+        QTEST(network.Last, "last");
+        QTEST(network.Cut, "cut");
+        QCOMPARE(network.Address, address);
+        QCOMPARE(network.Prefix, prefix);
+    }
+
+    void ipv4Text()
+    {
+        QCOMPARE(Ipv4Text(Ip(192, 168, 0, 255)), QStringLiteral("192.168.0.255"));
+        QCOMPARE(Ipv4Text(0), QStringLiteral("0.0.0.0"));
+    }
+
+    void sortByAddress()
+    {
+        const auto m = [](const char* aAddress, int aFamily) {
+            return TFoundMachine{QString::fromLatin1(aAddress), QString(), QString(), QString(), aFamily};
+        };
+        QList<TFoundMachine> machines{m("fe80::1", AF_INET6), m("10.0.0.10", AF_INET),    m("10.0.0.9", AF_INET),
+                                      m("10.0.1.1", AF_INET), m("2001:db8::1", AF_INET6), m("9.255.255.255", AF_INET)};
+        SortByAddress(machines);
+        QStringList order;
+        for (const TFoundMachine& machine : machines)
+            order.append(machine.Address);
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("9.255.255.255"), QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.10"),
+                              QStringLiteral("10.0.1.1"), QStringLiteral("2001:db8::1"), QStringLiteral("fe80::1")}));
+    }
+
+    void makers_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("maker");
+        QTest::newRow("txt") << OuiTxt << "00:22:72:01:02:03"
+                             << "American Micro-Fuel Device Corp.";
+        QTest::newRow("txt, lower case, dashes, CR LF") << OuiTxt << "a4-5e-60-ff-ff-ff"
+                                                        << "Apple, Inc.";
+        QTest::newRow("txt, last line") << OuiTxt << "08:00:27:00:00:01"
+                                        << "PCS Systemtechnik GmbH";
+        QTest::newRow("txt, unknown") << OuiTxt << "00:00:01:00:00:00"
+                                      << "";
+        QTest::newRow("csv") << OuiCsv << "00:22:72:01:02:03"
+                             << "American Micro-Fuel Device Corp.";
+        QTest::newRow("csv quoted comma") << OuiCsv << "A4:5E:60:00:00:00"
+                                          << "Apple, Inc.";
+        QTest::newRow("csv doubled quotes") << OuiCsv << "F4:F5:E8:00:00:00"
+                                            << "Google, Inc. \"Nest\"";
+        QTest::newRow("csv, only MA-L blocks") << OuiCsv << "00:55:DA:10:00:00"
+                                               << "";
+        QTest::newRow("csv header is no maker") << OuiCsv << "00:00:00:00:00:00"
+                                                << "";
+    }
+    void makers()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, mac);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("oui"));
+        WriteFile(path, file);
+        TOuiTable table;
+        table.Load({dir.filePath(QStringLiteral("missing.txt")), path});
+        QTEST(table.Maker(mac), "maker");
+    }
+
+    void noFileNoMakers()
+    {
+        QTemporaryDir dir;
+        TOuiTable table;
+        table.Load({dir.filePath(QStringLiteral("oui.txt")), dir.filePath(QStringLiteral("oui.csv"))});
+        QCOMPARE(table.Count(), 0);
+        QCOMPARE(table.Maker(QStringLiteral("00:22:72:01:02:03")), QString());
+    }
+
+    // In the suite's private namespace only loopback is up: nothing to scan.
+    void loopbackIsNoNetwork()
+    {
+        for (const TScanNetwork& network : LocalNetworks())
+            QVERIFY2(network.Interface != QStringLiteral("lo"), qPrintable(network.Interface));
+    }
+
+    // A cancelled scan sends nothing more.
+    void cancelledBeforeStart()
+    {
+        TNetworkScan scan;
+        qint64 progress = 0;
+        scan.Progress = [&progress](qint64 aDone, qint64) { progress = aDone; };
+        scan.Cancel();
+        QVERIFY(scan.Run({ScanRange(Ip(127, 0, 0, 1), 24)}).isEmpty());
+        QCOMPARE(scan.PacketsSent(), 0);
+        QCOMPARE(progress, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkScan)
+#include "test_NetworkScan.moc"

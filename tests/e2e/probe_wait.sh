@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# -wait against a stand-in machine in a namespace of its own: it drops ICMP
+# echo, has no open port and no route back (so it cannot even refuse a
+# connection), and brings up its address only a few seconds after its magic
+# packet arrives. Only the neighbour table can tell that it woke.
+source "$(dirname "$0")/lib.sh"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+if [ "$(ip -o link show | grep -vc ': lo:')" -ne 0 ]; then
+    echo "not inside a private network namespace: refusing to send broadcasts"; exit 1
+fi
+
+sleeper=rouzel-sleeper-$$
+ip netns add "$sleeper"
+trap 'ip netns del "$sleeper" 2>/dev/null; jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
+ip link add rzw0 type veth peer name rzw1
+ip link set rzw1 netns "$sleeper"
+ip addr add 10.79.0.1/24 dev rzw0
+ip link set rzw0 up
+ip route add default dev rzw0
+ip netns exec "$sleeper" ip link set rzw1 address 02:00:00:00:00:05
+ip netns exec "$sleeper" ip link set rzw1 up
+ip netns exec "$sleeper" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+
+dir=$(make_program_dir wait)
+cat >"$dir/Favourites.ini" <<'INI'
+[Sleeper]
+MAC=02:00:00:00:00:05
+Address=10.79.0.5
+[Nobody]
+MAC=02:00:00:00:00:07
+Address=10.79.0.77
+[Impostor]
+MAC=02:00:00:00:00:66
+Address=10.79.0.5
+[Plain]
+MAC=02:00:00:00:00:08
+INI
+
+# Asleep: no address until the packet for its MAC arrives, then up 3 s later
+# as a /32 without routes, which answers ARP but sends nothing else.
+ip netns exec "$sleeper" bash -c '
+    "$0" 0.0.0.0 9 1 60000 >"$1"
+    grep -q 020000000005 "$1" || exit 0
+    sleep 3
+    ip addr add 10.79.0.5/32 dev rzw1
+    date +%s.%N >"$2"' "$RECEIVER" "$WORK/sleeper.packets" "$WORK/sleeper.up" &
+for _ in $(seq 100); do grep -q ready "$WORK/sleeper.packets" 2>/dev/null && break; sleep 0.02; done
+
+run_wait() {  # run_wait NAME ARGS...: leaves $rc, $elapsed (s) and $WORK/NAME.stderr
+    local name=$1; shift
+    local start end
+    start=$(date +%s.%N)
+    set +e
+    "$dir/rouzel" "$@" >"$WORK/$name.stdout" 2>"$WORK/$name.stderr"; rc=$?
+    set -e
+    end=$(date +%s.%N)
+    elapsed=$(echo "$end - $start" | bc)
+    echo "$name: exit $rc after $elapsed s: $(cat "$WORK/$name.stderr")"
+}
+
+run_wait sleeper -silent -fav Sleeper -wait 40
+sleeper_end=$(date +%s.%N)
+check "sleeper: exit 0" test "$rc" -eq 0
+check "sleeper: it did wake only after the packet" test -s "$WORK/sleeper.up"
+check "sleeper: nothing on standard error" test ! -s "$WORK/sleeper.stderr"
+woke=$(cat "$WORK/sleeper.up" 2>/dev/null || echo 0)
+check "sleeper: seen up within 10 s of its address coming up" \
+    test "$(echo "$sleeper_end - $woke < 10 && $sleeper_end >= $woke" | bc)" -eq 1
+
+run_wait nobody -silent -fav Nobody -wait 4
+check "nobody: exit 2" test "$rc" -eq 2
+check "nobody: named on standard error" \
+    test "$(cat "$WORK/nobody.stderr")" = "rouzel: Nobody did not answer within 4 s"
+check "nobody: gave up after about 4 s" test "$(echo "$elapsed >= 4 && $elapsed < 12" | bc)" -eq 1
+
+run_wait impostor -silent -fav Impostor -wait 3
+check "impostor: exit 2" test "$rc" -eq 2
+check "impostor: another machine reported" test "$(cat "$WORK/impostor.stderr")" = \
+    "rouzel: Impostor: another machine answers at this address (10.79.0.5, MAC 02:00:00:00:00:05)"
+
+run_wait plain -silent -fav Plain -wait 5
+check "no address: exit 0" test "$rc" -eq 0
+check "no address: said so" test "$(cat "$WORK/plain.stderr")" = "rouzel: Plain has no address: not waiting for it"
+
+run_wait badvalue -silent -fav Plain -wait soon
+check "bad -wait value: exit 1" test "$rc" -eq 1
+check "bad -wait value: message" test "$(cat "$WORK/badvalue.stderr")" = "rouzel: -wait needs a number of seconds"
+finish
