@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, value);
         TIniFile ini(Path("f.ini"));
         QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString(section, key, value));
-        QVERIFY(ini.ReadSections().isEmpty() || !ini.ReadSections().contains(QStringLiteral("evil")));
+        QCOMPARE(ini.ReadSections(), QStringList()); // refused whole, not written in part
     }
 
     void writeRefused()
@@ -181,7 +181,10 @@ private slots:
         QCOMPARE(ini.SectionCount(), 5001);
         QCOMPARE(ini.ReadString("S4999", "K", ""), QStringLiteral("4999"));
         QCOMPARE(ini.ReadString("kept", "x", ""), QStringLiteral("1"));
-        QVERIFY(ReadFile(Path("k2.ini")).endsWith("[s4999]\nk=4999\n[kept]\n x = 1\n"));
+        QByteArray expected;
+        for (int i = 0; i < 5000; ++i)
+            expected += "[s" + QByteArray::number(i) + "]\nk=" + QByteArray::number(i) + "\n";
+        QCOMPARE(ReadFile(Path("k2.ini")), expected + "[kept]\n x = 1\n");
     }
 
     void writerNotCommittedLeavesNoTrace()

@@ -56,9 +56,8 @@ private slots:
         session.Startup(TStartPara(QStringList{"rouzel"}));
         QVERIFY(session.WakeUp(mac));
         QCOMPARE(view.Status, QStringLiteral("Packet sent to ") + mac);
-        QCOMPARE(view.Output.size(), 306);
-        QVERIFY(view.Output.startsWith(QStringLiteral("FF FF FF FF FF FF ")));
-        QCOMPARE(view.Output, view.Output.toUpper());
+        QCOMPARE(view.Output,
+                 QStringLiteral("FF FF FF FF FF FF ") + (mac.toUpper().replace(u':', u' ') + u' ').repeated(16));
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(mac))});
     }
 

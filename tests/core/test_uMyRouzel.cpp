@@ -35,10 +35,7 @@ private slots:
         const auto rouzel = TRouzelI::Create(QStringLiteral("aa:bb:cc:dd:ee:0f"));
         QString text;
         rouzel->GetPacketText(text);
-        QCOMPARE(text.size(), 306);
-        QVERIFY(text.startsWith(QStringLiteral("FF FF FF FF FF FF AA BB CC DD EE 0F ")));
-        QVERIFY(text.endsWith(QStringLiteral("EE 0F ")));
-        QVERIFY(!text.contains(u'\n'));
+        QCOMPARE(text, QStringLiteral("FF FF FF FF FF FF ") + QStringLiteral("AA BB CC DD EE 0F ").repeated(16));
     }
 
     void hexTextAppends()
@@ -46,8 +43,7 @@ private slots:
         const auto rouzel = TRouzelI::Create(QStringLiteral("00:11:22:33:44:55"));
         QString text = QStringLiteral("before:");
         rouzel->GetPacketText(text);
-        QCOMPARE(text.size(), 7 + 306);
-        QVERIFY(text.startsWith(QStringLiteral("before:FF ")));
+        QCOMPARE(text, QStringLiteral("before:FF FF FF FF FF FF ") + QStringLiteral("00 11 22 33 44 55 ").repeated(16));
     }
 
     void malformed_data()

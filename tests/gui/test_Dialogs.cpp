@@ -328,7 +328,8 @@ private slots:
         });
         QVERIFY(stillOpen);
         QCOMPARE(Boxes().Errors.size(), 1);
-        QVERIFY(Boxes().Errors.first().startsWith(QStringLiteral("Ungültiger Eingabewert.")));
+        QCOMPARE(Boxes().Errors.first(),
+                 QStringLiteral("Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig."));
         QCOMPARE(item.MAC(), TRouzelFavouriteItem::DefaultMac);
     }
 

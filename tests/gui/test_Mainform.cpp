@@ -329,7 +329,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:A1:B2:C3:D4:E5")))});
         QCOMPARE(Status(), QStringLiteral("Packet sent to 00:A1:B2:C3:D4:E5"));
-        QVERIFY(Output().startsWith(QStringLiteral("FF FF FF FF FF FF 00 A1 B2 C3 D4 E5")));
+        QCOMPARE(Output(), QStringLiteral("FF FF FF FF FF FF ") + QStringLiteral("00 A1 B2 C3 D4 E5 ").repeated(16));
         QVERIFY(Boxes().Errors.isEmpty());
     }
 
@@ -890,7 +890,7 @@ private slots:
         } else {
             QVERIFY(FReceiver.Receive(100).isEmpty());
             QCOMPARE(Boxes().Errors, QStringList{error});
-            QVERIFY(Status().startsWith(QStringLiteral("MinutesBetween: 0Send: ")));
+            QCOMPARE(Status(), QStringLiteral("MinutesBetween: 0Send: 07:30:00")); // the check minute
         }
     }
 };
