@@ -45,12 +45,14 @@ set_target_properties(rouzel ${ROUZEL_PRIVATE_LIBRARIES} PROPERTIES
 # The build directory is a program directory: its settings stay beside the
 # program. So do those of the test and benchmark programs in their folders.
 file(TOUCH ${CMAKE_BINARY_DIR}/.portable)
-foreach(dir tests bench)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
-        file(TOUCH ${CMAKE_BINARY_DIR}/${dir}/.portable)
-    endif()
-endforeach()
+if(ROUZEL_BUILD_TESTS)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    file(TOUCH ${CMAKE_BINARY_DIR}/tests/.portable)
+endif()
+if(ROUZEL_BUILD_BENCH)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    file(TOUCH ${CMAKE_BINARY_DIR}/bench/.portable)
+endif()
 
 # Both layouts are install components; ROUZEL_PORTABLE picks the one a plain
 # "cmake --install" (and CPack) lays down, "--component" the other.
