@@ -121,10 +121,8 @@ install(FILES docs/rouzel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT s
 install(FILES resources/completion/rouzel DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         COMPONENT system ${system_default})
 
-if(ROUZEL_PORTABLE)
-    set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME "rouzel-${PROJECT_VERSION}-portable")
-else()
+# The package is the system layout; a portable folder is made by an install.
+if(NOT ROUZEL_PORTABLE)
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
