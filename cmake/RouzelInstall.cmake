@@ -45,12 +45,14 @@ set_target_properties(rouzel ${ROUZEL_PRIVATE_LIBRARIES} PROPERTIES
 # The build directory is a program directory: its settings stay beside the
 # program. So do those of the test and benchmark programs in their folders.
 file(TOUCH ${CMAKE_BINARY_DIR}/.portable)
-foreach(dir tests bench)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${dir})
-        file(TOUCH ${CMAKE_BINARY_DIR}/${dir}/.portable)
-    endif()
-endforeach()
+if(ROUZEL_BUILD_TESTS)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    file(TOUCH ${CMAKE_BINARY_DIR}/tests/.portable)
+endif()
+if(ROUZEL_BUILD_BENCH)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    file(TOUCH ${CMAKE_BINARY_DIR}/bench/.portable)
+endif()
 
 # Both layouts are install components; ROUZEL_PORTABLE picks the one a plain
 # "cmake --install" (and CPack) lays down, "--component" the other.
@@ -119,10 +121,8 @@ install(FILES docs/rouzel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT s
 install(FILES resources/completion/rouzel DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         COMPONENT system ${system_default})
 
-if(ROUZEL_PORTABLE)
-    set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME "rouzel-${PROJECT_VERSION}-portable")
-else()
+# The package is the system layout; a portable folder is made by an install.
+if(NOT ROUZEL_PORTABLE)
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
