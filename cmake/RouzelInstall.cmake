@@ -131,6 +131,9 @@ if(NOT ROUZEL_PORTABLE)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_STRIP_FILES ON)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Loaded as plugins, so the library scan cannot see them: the window's
+    # platform plugins, and the SVG image plugin that draws the style's marks.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
     # dpkg-shlibdeps must resolve the private libraries; the build tree holds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 endif()

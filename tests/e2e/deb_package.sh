@@ -16,6 +16,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 version=$(dpkg-deb -f "$deb" Version)
 check "dependencies found: Qt" grep -q 'libqt6widgets6' <<<"$depends"
 check "dependencies found: the C library" grep -q 'libc6' <<<"$depends"
+check "dependencies named: the platform and SVG plugins" grep -q 'qt6-qpa-plugins.*libqt6svg6' <<<"$depends"
 check "the private libraries are no dependency" test -z "$(grep -o 'rouzel[^,]*' <<<"$depends" || true)"
 check "package name" test "$(dpkg-deb -f "$deb" Package)" = rouzel
 
