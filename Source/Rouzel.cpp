@@ -130,10 +130,9 @@ int main(int argc, char** argv)
     const TStartPara params;
     if (!params.Silent()) {
         // Decided before the window module loads: Qt would abort without a message.
-        // The reason is told in the stored language; the window reads it again.
-        UseStoredLanguage();
-        if (const QString reason = WindowUnavailableReason(arguments); !reason.isEmpty()) {
-            WriteMessage(reason);
+        if (const TWindowProblem problem = FindWindowProblem(arguments); problem != TWindowProblem::None) {
+            UseStoredLanguage();
+            WriteMessage(WindowProblemText(problem));
             WriteMessage(SilentHint());
             return 1;
         }
@@ -145,7 +144,7 @@ int main(int argc, char** argv)
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (WindowUnavailableReason(arguments).isEmpty()) {
+        if (FindWindowProblem(arguments) == TWindowProblem::None) {
             const TSilentStartFailure failure{&session, &texts, e.Message()};
             return RunWindowed(argc, argv, &failure);
         }
