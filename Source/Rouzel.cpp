@@ -136,10 +136,9 @@ int main(int argc, char** argv)
     // Waiting reports through the exit code, so it runs without a window.
     if (!params.Silent() && !params.Wait()) {
         // Decided before the window module loads: Qt would abort without a message.
-        // The reason is told in the stored language; the window reads it again.
-        UseStoredLanguage();
-        if (const QString reason = WindowUnavailableReason(arguments); !reason.isEmpty()) {
-            WriteMessage(reason);
+        if (const TWindowProblem problem = FindWindowProblem(arguments); problem != TWindowProblem::None) {
+            UseStoredLanguage();
+            WriteMessage(WindowProblemText(problem));
             WriteMessage(SilentHint());
             return 1;
         }
@@ -151,7 +150,7 @@ int main(int argc, char** argv)
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (WindowUnavailableReason(arguments).isEmpty()) {
+        if (FindWindowProblem(arguments) == TWindowProblem::None) {
             const TSilentStartFailure failure{&session, &texts, e.Message()};
             return RunWindowed(argc, argv, &failure);
         }

@@ -299,11 +299,11 @@ bool XDisplayAnswers(const QString& aDisplay)
 } // namespace
 #endif
 
-QString WindowUnavailableReason(const QStringList& aArguments)
+TWindowProblem FindWindowProblem(const QStringList& aArguments)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(aArguments);
-    return QString();
+    return TWindowProblem::None;
 #else
     QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     for (qsizetype i = 1; i + 1 < aArguments.size(); ++i)
@@ -311,16 +311,13 @@ QString WindowUnavailableReason(const QStringList& aArguments)
             platform = aArguments[i + 1];
     // Qt's other platforms (offscreen, vnc, eglfs, …) need no display server.
     if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
-        return QString();
+        return TWindowProblem::None;
     if (platform.startsWith(u"wayland") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
-        return QString();
+        return TWindowProblem::None;
     const QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
-        return gettext(QStringLiteral("No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set."));
-    if (!XDisplayAnswers(display))
-        return ReplaceFirst(gettext(QStringLiteral("No window can be opened: the X display %s does not answer.")),
-                            QStringLiteral("%s"), display);
-    return QString();
+        return TWindowProblem::NoDisplay;
+    return XDisplayAnswers(display) ? TWindowProblem::None : TWindowProblem::DisplayNotAnswering;
 #endif
 }
 
@@ -347,4 +344,18 @@ QString ProgramModuleDirectory(const QString& aProgramDirectory)
         return dir;
     const QString system = WithSeparator(QDir::cleanPath(dir + QStringLiteral("../lib/rouzel")));
     return QFileInfo(system + module).isFile() ? system : dir;
+}
+
+QString WindowProblemText(TWindowProblem aProblem)
+{
+    switch (aProblem) {
+    case TWindowProblem::None:
+        break;
+    case TWindowProblem::NoDisplay:
+        return gettext(QStringLiteral("No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set."));
+    case TWindowProblem::DisplayNotAnswering:
+        return ReplaceFirst(gettext(QStringLiteral("No window can be opened: the X display %s does not answer.")),
+                            QStringLiteral("%s"), qEnvironmentVariable("DISPLAY"));
+    }
+    return QString();
 }

@@ -39,11 +39,19 @@ QString ConfigDirectory();
 // as the XDG rules ask; true when it exists afterwards.
 bool ForceDirectories(const QString& aDirectory);
 
-// Why no window can open, for a start that needs one; empty when one can (or
+// Why no window can open, for a start that needs one; None when one can (or
 // when we cannot tell). aArguments is the command line, for Qt's -platform.
 // An X display is asked with a connection to its socket, so the check needs
 // no X library.
-QString WindowUnavailableReason(const QStringList& aArguments);
+enum class TWindowProblem
+{
+    None,
+    NoDisplay,
+    DisplayNotAnswering
+};
+TWindowProblem FindWindowProblem(const QStringList& aArguments);
+// The problem told in the active language.
+QString WindowProblemText(TWindowProblem aProblem);
 
 // Failures that leave no other trace (a refused save, a scheduled wake that
 // failed) are written as warnings in this category, named "rouzel".
