@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "ui_uSettings.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -37,6 +38,8 @@ void TFormSettings::FormShow()
     ui->EditBoundIp->clear();
     for (const TInterfaceAddress& address : InterfaceAddresses())
         ui->EditBoundIp->addItem(address.Address + QStringLiteral(" (") + address.Interface + u')', address.Address);
+    // The list may be wider than the field: IPv6 entries are long.
+    ui->EditBoundIp->view()->setMinimumWidth(ui->EditBoundIp->view()->sizeHintForColumn(0) + 24);
     ui->EditBoundIp->setEditText(FConfig->BoundIp());
     ui->EditHost->setText(FConfig->Host());
     ui->EditPort->setText(QString::number(FConfig->Port()));
