@@ -32,6 +32,9 @@ void TFavForm::FormShow()
     ui->CheckBoxSendOnStartup->setChecked(FFavourite->SendOnStart());
     ui->CheckBoxSendOnSchedule->setChecked(FFavourite->SendOnSchedule());
     ui->JvTimeEditSchedule->setTime(FractionToTime(FFavourite->Schedule()));
+    ui->EditHost->setText(FFavourite->Host());
+    ui->EditPort->setText(FFavourite->Port() ? QString::number(*FFavourite->Port()) : QString());
+    ui->EditPassword->setText(FFavourite->Password());
     ui->EditAddress->setText(FFavourite->Address());
     ui->EditBeschreibung->setFocus();
 }
@@ -47,6 +50,9 @@ void TFavForm::ButtonOkClick()
     // Both checks come before anything is written, so a refused OK leaves the
     // favourite as it was and the dialog open with what the user typed.
     TRouzelFavouriteItem::CheckMac(mac);
+    const QString password = ui->EditPassword->text();
+    TRouzelFavouriteItem::CheckPassword(password);
+    const std::optional<quint16> port = TRouzelFavouriteItem::CheckPort(ui->EditPort->text());
     if (FNameCheck)
         FNameCheck(name, FFavourite);
     const QTime time = ui->JvTimeEditSchedule->time();
@@ -55,6 +61,9 @@ void TFavForm::ButtonOkClick()
     FFavourite->SetSendOnStart(ui->CheckBoxSendOnStartup->isChecked());
     FFavourite->SetSendOnSchedule(ui->CheckBoxSendOnSchedule->isChecked());
     FFavourite->SetSchedule(TimeToFraction(QTime(time.hour(), time.minute())));
+    FFavourite->SetHost(ui->EditHost->text().trimmed());
+    FFavourite->SetPort(port);
+    FFavourite->SetPassword(password);
     FFavourite->SetAddress(ui->EditAddress->text().trimmed());
     accept();
 }

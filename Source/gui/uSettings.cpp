@@ -1,9 +1,11 @@
 #include "uSettings.h"
 
 #include "platform/Catalog.h"
+#include "platform/NetInterfaces.h"
 #include "platform/SysUtils.h"
 #include "ui_uSettings.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -14,6 +16,12 @@ TFormSettings::TFormSettings(QWidget* aParent) : TEditDialog(aParent), ui(std::m
     connect(ui->ButtonOk, &QPushButton::clicked, this, &TFormSettings::ButtonOkClick);
     connect(ui->ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->ButtonDefaults, &QPushButton::clicked, this, &TFormSettings::ButtonDefaultsClick);
+    // Completing as one types would turn 10.0.0.1 into a listed 10.0.0.10.
+    ui->EditBoundIp->setCompleter(nullptr);
+    connect(ui->EditBoundIp, &QComboBox::editTextChanged, this, &TFormSettings::EditBoundIpChange);
+    // A picked entry leaves only its address in the field: that is what is stored.
+    connect(ui->EditBoundIp, &QComboBox::activated, this,
+            [this](int aIndex) { ui->EditBoundIp->setEditText(ui->EditBoundIp->itemData(aIndex).toString()); });
 }
 
 TFormSettings::~TFormSettings() = default;
@@ -27,25 +35,50 @@ void TFormSettings::FormShow()
 {
     if (!FConfig)
         return;
-    ui->EditBoundIp->setText(FConfig->BoundIp());
+    ui->EditBoundIp->clear();
+    for (const TInterfaceAddress& address : InterfaceAddresses())
+        ui->EditBoundIp->addItem(address.Address + QStringLiteral(" (") + address.Interface + u')', address.Address);
+    // The list may be wider than the field: IPv6 entries are long.
+    ui->EditBoundIp->view()->setMinimumWidth(ui->EditBoundIp->view()->sizeHintForColumn(0) + 24);
+    ui->EditBoundIp->setEditText(FConfig->BoundIp());
     ui->EditHost->setText(FConfig->Host());
     ui->EditPort->setText(QString::number(FConfig->Port()));
+    ui->CheckBoxAllInterfaces->setChecked(FConfig->AllInterfaces());
+    EditBoundIpChange();
     ui->EditBoundIp->setFocus();
 }
 
 void TFormSettings::ButtonOkClick()
 {
     if (FConfig) {
-        FConfig->SetBoundIp(ui->EditBoundIp->text());
+        FConfig->SetBoundIp(BoundIpText());
         FConfig->SetHost(ui->EditHost->text());
         FConfig->SetPort(StrToIntDef(ui->EditPort->text(), TConfig::DefaultPort));
+        FConfig->SetAllInterfaces(ui->CheckBoxAllInterfaces->isChecked());
     }
     accept();
 }
 
 void TFormSettings::ButtonDefaultsClick()
 {
-    ui->EditBoundIp->setText(QString());
+    ui->EditBoundIp->setEditText(QString());
     ui->EditHost->setText(TConfig::DefaultHost);
     ui->EditPort->setText(QString::number(TConfig::DefaultPort));
+    ui->CheckBoxAllInterfaces->setChecked(false);
+}
+
+QString TFormSettings::BoundIpText() const
+{
+    const QString text = ui->EditBoundIp->currentText();
+    const int listed = ui->EditBoundIp->findText(text, Qt::MatchExactly);
+    return listed >= 0 ? ui->EditBoundIp->itemData(listed).toString() : text;
+}
+
+void TFormSettings::EditBoundIpChange()
+{
+    const bool bound = !BoundIpText().isEmpty();
+    ui->CheckBoxAllInterfaces->setEnabled(!bound);
+    ui->CheckBoxAllInterfaces->setToolTip(
+        bound ? gettext(QStringLiteral("A bound IP address is set: the packet leaves from that address alone."))
+              : QString());
 }

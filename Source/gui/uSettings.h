@@ -9,8 +9,9 @@ namespace Ui {
 class TFormSettings;
 }
 
-// The modal dialog for the bound address, the host and the port. It copies
-// the fields into the settings only on OK; the caller saves them.
+// The modal dialog for the bound address (typed, or picked from this
+// machine's addresses), the host, the port and the wake on every interface.
+// It copies the fields into the settings only on OK; the caller saves them.
 class TFormSettings : public TEditDialog
 {
     Q_OBJECT
@@ -25,12 +26,16 @@ public:
 private slots:
     void ButtonOkClick();
     void ButtonDefaultsClick();
+    void EditBoundIpChange();
 
 protected:
     void FormShow() override;
     void Retranslate() override;
 
 private:
+    // The address of a listed entry, or the text as typed.
+    QString BoundIpText() const;
+
     std::unique_ptr<Ui::TFormSettings> ui;
     TConfig* FConfig = nullptr;
 };

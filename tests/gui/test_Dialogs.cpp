@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -104,6 +105,7 @@ private slots:
         QString name, mac, timeText, title;
         bool start = true, schedule = true;
         QSize size;
+        QStringList own;
         ShowFavourite(item, [&](QDialog* d) {
             title = d->windowTitle();
             size = d->size();
@@ -112,10 +114,13 @@ private slots:
             start = Child<QCheckBox>(d, "CheckBoxSendOnStartup")->isChecked();
             schedule = Child<QCheckBox>(d, "CheckBoxSendOnSchedule")->isChecked();
             timeText = Child<QTimeEdit>(d, "JvTimeEditSchedule")->text();
+            own = {Child<QLineEdit>(d, "EditHost")->text(), Child<QLineEdit>(d, "EditPort")->text(),
+                   Child<QLineEdit>(d, "EditPassword")->text()};
             d->reject();
         });
+        QCOMPARE(own, QStringList({QString(), QString(), QString()}));
         QCOMPARE(title, QStringLiteral("Favourite"));
-        QCOMPARE(size, QSize(257, 195));
+        QCOMPARE(size, QSize(257, 276)); // grown for the host, port, password and address
         QCOMPARE(name, QString());
         QCOMPARE(mac, QStringLiteral("00:00:00:00:00:00"));
         QVERIFY(!start);
@@ -152,6 +157,89 @@ private slots:
         QCOMPARE(address, QStringLiteral("192.168.1.20"));
         QCOMPARE(item.Address(), QStringLiteral("office.lan"));
         QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    // The favourite's own destination and SecureOn password: shown, written on
+    // OK, and a malformed one refused before anything is written.
+    void favouriteDialogOwnDestination_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        QTest::newRow("all set") << " 192.168.7.255 "
+                                 << "4000"
+                                 << "01:02:03:04:05:06"
+                                 << "";
+        QTest::newRow("password as IPv4, hex port") << "pc.example"
+                                                    << "$10"
+                                                    << "10.0.0.1"
+                                                    << "";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "";
+        const QString password =
+            QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' "
+                           "(01:23:45:67:89:AB), or 4 bytes as an IPv4 address");
+        QTest::newRow("5-byte password") << ""
+                                         << ""
+                                         << "01:02:03:04:05" << password;
+        QTest::newRow("password not hex") << ""
+                                          << ""
+                                          << "01:02:03:0x" << password;
+        const QString port = QStringLiteral("Port must be a number from 0 to 65535, or empty");
+        QTest::newRow("port too high") << ""
+                                       << "65536"
+                                       << "" << port;
+        QTest::newRow("port not a number") << ""
+                                           << "nine"
+                                           << "" << port;
+    }
+    void favouriteDialogOwnDestination()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        TRouzelFavouriteItem item(QStringLiteral("Old"));
+        item.SetHost(QStringLiteral("10.0.0.255"));
+        item.SetPort(7);
+        item.SetPassword(QStringLiteral("aa-bb-cc-dd"));
+        QStringList shown;
+        bool stillOpen = false;
+        bool masked = false;
+        ShowFavourite(item, [&](QDialog* d) {
+            auto* passwordField = Child<QLineEdit>(d, "EditPassword");
+            shown = {Child<QLineEdit>(d, "EditHost")->text(), Child<QLineEdit>(d, "EditPort")->text(),
+                     passwordField->text()};
+            masked = passwordField->echoMode() != QLineEdit::Normal;
+            Child<QLineEdit>(d, "EditBeschreibung")->setText(QStringLiteral("New"));
+            Child<QLineEdit>(d, "EditHost")->setText(host);
+            Child<QLineEdit>(d, "EditPort")->setText(port);
+            passwordField->setText(password);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            if (stillOpen)
+                d->close();
+        });
+        QCOMPARE(shown, QStringList({"10.0.0.255", "7", "aa-bb-cc-dd"}));
+        QVERIFY(masked);
+        if (!error.isEmpty()) {
+            QVERIFY(stillOpen);
+            QCOMPARE(Boxes().Errors, QStringList{error + u'.'}); // the error box adds the full stop
+            QCOMPARE(item.Name(), QStringLiteral("Old"));
+            QCOMPARE(item.Host(), QStringLiteral("10.0.0.255"));
+            QCOMPARE(item.Port(), std::optional<quint16>(7));
+            QCOMPARE(item.Password(), QStringLiteral("aa-bb-cc-dd"));
+            return;
+        }
+        QVERIFY(!stillOpen);
+        QVERIFY(Boxes().Errors.isEmpty());
+        QCOMPARE(item.Name(), QStringLiteral("New"));
+        QCOMPARE(item.Host(), host.trimmed());
+        QCOMPARE(item.Port(), TRouzelFavouriteItem::CheckPort(port));
+        QCOMPARE(item.Password(), password);
     }
 
     void favouriteDialogEnterAndEscapePressNothing()
@@ -298,9 +386,17 @@ private slots:
     {
         QStringList order;
         QWidget* first = Child<QWidget>(FFavForm.get(), "EditBeschreibung");
-        const QStringList controls{"EditBeschreibung",  "MaskEditMAC",           "ButtonOk",
-                                   "ButtonAbbrechen",   "CheckBoxSendOnStartup", "CheckBoxSendOnSchedule",
-                                   "JvTimeEditSchedule", "EditAddress"};
+        const QStringList controls{"EditBeschreibung",
+                                   "MaskEditMAC",
+                                   "ButtonOk",
+                                   "ButtonAbbrechen",
+                                   "CheckBoxSendOnStartup",
+                                   "CheckBoxSendOnSchedule",
+                                   "JvTimeEditSchedule",
+                                   "EditHost",
+                                   "EditPort",
+                                   "EditPassword",
+                                   "EditAddress"};
         QWidget* w = first;
         do {
             if (controls.contains(w->objectName()))
@@ -365,7 +461,7 @@ private slots:
 
         QStringList shown;
         auto readFields = [&shown](QDialog* d) {
-            shown = {Child<QLineEdit>(d, "EditBoundIp")->text(), Child<QLineEdit>(d, "EditHost")->text(),
+            shown = {Child<QComboBox>(d, "EditBoundIp")->currentText(), Child<QLineEdit>(d, "EditHost")->text(),
                      Child<QLineEdit>(d, "EditPort")->text()};
         };
         // Edits abandoned with Cancel leave the store and the file alone.
@@ -379,7 +475,7 @@ private slots:
         QVERIFY(!dir.Exists("settings.ini"));
 
         open([&](QDialog* d) {
-            Child<QLineEdit>(d, "EditBoundIp")->setText(QStringLiteral("127.0.0.1"));
+            Child<QComboBox>(d, "EditBoundIp")->setEditText(QStringLiteral("127.0.0.1"));
             Child<QLineEdit>(d, "EditHost")->setText(QStringLiteral(" 10.0.0.9 "));
             Child<QLineEdit>(d, "EditPort")->setText(port);
             QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
@@ -402,6 +498,70 @@ private slots:
         QCOMPARE(saved.BoundIp(), QString());
         QCOMPARE(saved.Host(), QStringLiteral("255.255.255.255"));
         QCOMPARE(int(saved.Port()), 9);
+    }
+
+    // The bound address is typed or picked from this machine's addresses (only
+    // the address is stored); it disables the wake on every interface.
+    void settingsDialogInterfaces()
+    {
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        QAction* settings = Child<QAction>(mainform.get(), "Settings2");
+        auto open = [&](std::function<void(QDialog*)> aAction) {
+            WhenModal([aAction](QDialog* aDialog) {
+                if (aDialog)
+                    aAction(aDialog);
+            });
+            settings->trigger();
+        };
+        QStringList entries;
+        bool enabledUnbound = false, enabledBound = true, enabledAfterClear = false;
+        QString tipBound, tipUnbound = QStringLiteral("x"), picked;
+        open([&](QDialog* d) {
+            auto* combo = Child<QComboBox>(d, "EditBoundIp");
+            auto* all = Child<QCheckBox>(d, "CheckBoxAllInterfaces");
+            for (int i = 0; i < combo->count(); ++i)
+                entries.append(combo->itemText(i));
+            enabledUnbound = all->isEnabled();
+            tipUnbound = all->toolTip();
+            all->setChecked(true);
+            const int lo = combo->findText(QStringLiteral("127.0.0.1 (lo)"));
+            QVERIFY(lo >= 0);
+            combo->setFocus();
+            combo->setCurrentIndex(lo);
+            emit combo->activated(lo);
+            picked = combo->currentText();
+            enabledBound = all->isEnabled();
+            tipBound = all->toolTip();
+            combo->setEditText(QString());
+            enabledAfterClear = all->isEnabled();
+            combo->setEditText(QStringLiteral("127.0.0.1 (lo)")); // a listed entry as its text: its address
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QVERIFY2(entries.contains(QStringLiteral("127.0.0.1 (lo)")), qPrintable(entries.join(u',')));
+        QVERIFY2(entries.contains(QStringLiteral("::1 (lo)")), qPrintable(entries.join(u',')));
+        QVERIFY(enabledUnbound);
+        QCOMPARE(tipUnbound, QString());
+        QCOMPARE(picked, QStringLiteral("127.0.0.1"));
+        QVERIFY(!enabledBound);
+        QCOMPARE(tipBound, QStringLiteral("A bound IP address is set: the packet leaves from that address alone."));
+        QVERIFY(enabledAfterClear);
+        const TConfig saved(dir.File("settings.ini"));
+        QCOMPARE(saved.BoundIp(), QStringLiteral("127.0.0.1"));
+        QVERIFY(saved.AllInterfaces());
+
+        // Shown as stored; Defaults clears the check box too.
+        bool checkedAtOpen = false, checkedAfterDefaults = true;
+        open([&](QDialog* d) {
+            auto* all = Child<QCheckBox>(d, "CheckBoxAllInterfaces");
+            checkedAtOpen = all->isChecked();
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonDefaults"), Qt::LeftButton);
+            checkedAfterDefaults = all->isChecked();
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QVERIFY(checkedAtOpen);
+        QVERIFY(!checkedAfterDefaults);
+        QVERIFY(!TConfig(dir.File("settings.ini")).AllInterfaces());
     }
 
     void aboutDialog()
