@@ -4,8 +4,13 @@
 #include "../platform/SysUtils.h"
 #include "MachineProbe.h"
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#endif
 
 void TFoundMachinesModel::AddMachine(const TFoundMachine& aMachine)
 {

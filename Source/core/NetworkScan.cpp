@@ -14,8 +14,16 @@
 #include <mutex>
 #include <thread>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+#ifdef Q_OS_UNIX
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -260,9 +268,14 @@ void ResolveNames(QList<TFoundMachine>& aMachines, int aWaitMs, const std::atomi
                 char host[NI_MAXHOST] = {};
                 const bool named = ::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host,
                                                  nullptr, 0, NI_NAMEREQD) == 0;
+                // A name with a control character in it would break the
+                // one-line-per-machine output; such a name is no name.
+                QString name = named ? QString::fromUtf8(host) : QString();
+                if (std::any_of(name.cbegin(), name.cend(),
+                                [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+                    name.clear();
                 std::lock_guard<std::mutex> guard(shared->Lock);
-                if (named)
-                    shared->Names[index] = QString::fromUtf8(host);
+                shared->Names[index] = name;
                 ++shared->Finished;
                 shared->Done.notify_all();
             }

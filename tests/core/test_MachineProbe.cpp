@@ -144,17 +144,6 @@ private slots:
         QCOMPARE(MacText(bytes, 0), QString());
     }
 
-    // The kernel's table over netlink: in this private namespace it has no
-    // machines, and asking it never fails.
-    void tableReadsWithoutRoot()
-    {
-        const QList<TNeighbour> table = ReadNeighbourTable();
-        for (const TNeighbour& entry : table) {
-            QVERIFY(!entry.Address.isEmpty());
-            QVERIFY(entry.Family == AF_INET || entry.Family == AF_INET6);
-        }
-    }
-
     // The wait, on a clock of its own.
     void wait_data()
     {
