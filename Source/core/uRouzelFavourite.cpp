@@ -47,6 +47,32 @@ bool TRouzelFavouriteItem::CheckMac(const QString& aText)
     return true;
 }
 
+namespace {
+const QString KeyMac = QStringLiteral("MAC");
+const QString KeySendOnStart = QStringLiteral("SendOnStart");
+const QString KeySendOnSchedule = QStringLiteral("SendOnSchedule");
+const QString KeySchedule = QStringLiteral("Schedule");
+} // namespace
+
+void TRouzelFavouriteItem::ReadFrom(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
+{
+    SetMAC(aIni.ReadStringAt(aSection, KeyMac, QString()));
+    SetSendOnStart(aIni.ReadIntegerAt(aSection, KeySendOnStart, 0) != 0);
+    SetSendOnSchedule(aIni.ReadIntegerAt(aSection, KeySendOnSchedule, 0) != 0);
+    const auto time = aTimeFormat.Parse(aIni.ReadStringAt(aSection, KeySchedule, QString()));
+    SetSchedule(time ? TimeToFraction(*time) : 0.0);
+}
+
+void TRouzelFavouriteItem::WriteTo(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
+{
+    static const QString on = QStringLiteral("1"), off = QStringLiteral("0");
+    aWriter.WriteSection(TIniFile::EncodeSectionName(Name()));
+    aWriter.WriteString(KeyMac, MAC());
+    aWriter.WriteString(KeySendOnStart, SendOnStart() ? on : off);
+    aWriter.WriteString(KeySendOnSchedule, SendOnSchedule() ? on : off);
+    aWriter.WriteString(KeySchedule, aTimeFormat.Format(FractionToTime(Schedule())));
+}
+
 TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavouriteItem> aItem)
 {
     FItems.push_back(std::move(aItem));
@@ -56,6 +82,21 @@ TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavourite
 void TRouzelFavouriteList::Delete(qsizetype aIndex)
 {
     FItems.erase(FItems.begin() + aIndex);
+}
+
+std::unique_ptr<TRouzelFavouriteItem> TRouzelFavouriteList::Take(qsizetype aIndex)
+{
+    std::unique_ptr<TRouzelFavouriteItem> item = std::move(FItems[size_t(aIndex)]);
+    FItems.erase(FItems.begin() + aIndex);
+    return item;
+}
+
+qsizetype TRouzelFavouriteList::IndexOfExactName(const QString& aName) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->Name() == aName)
+            return qsizetype(i);
+    return -1;
 }
 
 qsizetype TRouzelFavouriteList::IndexOf(const TRouzelFavouriteItem* aItem) const
@@ -133,23 +174,17 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
     // for one to be renamed) instead of one vanishing into the other.
     const TIniFile ini(aFilename, TIniFile::SectionsApart);
     const TLongTimeFormat timeFormat;
-    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
-                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
     const qsizetype count = ini.SectionCount();
     for (qsizetype i = 0; i < count; ++i) {
         auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(ini.SectionName(i)));
         try {
-            item->SetMAC(ini.ReadStringAt(i, mac, QString()));
+            item->ReadFrom(ini, i, timeFormat);
         } catch (...) {
             FUnreadText = ini.SectionsText(i);
             for (qsizetype j = i; j < count; ++j)
                 FUnreadSections.insert(AsciiUpper(ini.SectionName(j)));
             throw;
         }
-        item->SetSendOnStart(ini.ReadIntegerAt(i, sendOnStart, 0) != 0);
-        item->SetSendOnSchedule(ini.ReadIntegerAt(i, sendOnSchedule, 0) != 0);
-        const auto time = timeFormat.Parse(ini.ReadStringAt(i, schedule, QString()));
-        item->SetSchedule(time ? TimeToFraction(*time) : 0.0);
         Add(std::move(item));
     }
     SortByName();
@@ -191,16 +226,8 @@ void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
     // The file is written anew, section after section, straight to disk.
     TIniWriter writer(aFilename);
     const TLongTimeFormat timeFormat;
-    const QString mac = QStringLiteral("MAC"), sendOnStart = QStringLiteral("SendOnStart"),
-                  sendOnSchedule = QStringLiteral("SendOnSchedule"), schedule = QStringLiteral("Schedule");
-    const QString on = QStringLiteral("1"), off = QStringLiteral("0");
-    for (const auto& item : FItems) {
-        writer.WriteSection(TIniFile::EncodeSectionName(item->Name()));
-        writer.WriteString(mac, item->MAC());
-        writer.WriteString(sendOnStart, item->SendOnStart() ? on : off);
-        writer.WriteString(sendOnSchedule, item->SendOnSchedule() ? on : off);
-        writer.WriteString(schedule, timeFormat.Format(FractionToTime(item->Schedule())));
-    }
+    for (const auto& item : FItems)
+        item->WriteTo(writer, timeFormat);
     writer.WriteText(FUnreadText);
     writer.Commit(backup);
 }

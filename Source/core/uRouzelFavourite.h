@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+class TIniFile;
+class TIniWriter;
+class TLongTimeFormat;
+
 class ERouzelFavouriteException : public Exception
 {
 public:
@@ -41,6 +45,11 @@ public:
 
     static bool CheckMac(const QString& aText);
 
+    // The keys of its section in the favourites file; every key a favourite
+    // stores is read and written here. ReadFrom raises the MAC check's error.
+    void ReadFrom(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat);
+    void WriteTo(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
+
     static inline const QString DefaultMac = QStringLiteral("00:00:00:00:00:00");
 
 private:
@@ -73,12 +82,16 @@ public:
     TRouzelFavouriteItem& operator[](qsizetype aIndex) const { return *FItems[size_t(aIndex)]; }
     TRouzelFavouriteItem* Add(std::unique_ptr<TRouzelFavouriteItem> aItem);
     void Delete(qsizetype aIndex);
+    // Removes the favourite at aIndex from the list and hands it over.
+    std::unique_ptr<TRouzelFavouriteItem> Take(qsizetype aIndex);
     // Frees every favourite; sections kept from a load stay (see LoadFromFile).
     void Clear() { FItems.clear(); }
     qsizetype IndexOf(const TRouzelFavouriteItem* aItem) const;
     // The first favourite whose name the file would take for aName (equal
     // apart from the case of ASCII letters), or -1.
     qsizetype IndexOfName(const QString& aName) const;
+    // The favourite named exactly aName, or -1.
+    qsizetype IndexOfExactName(const QString& aName) const;
 
     // Replaces the list by the favourites of the file. A section whose MAC
     // fails the check ends the load with the check's error; that section and
