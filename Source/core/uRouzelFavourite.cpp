@@ -6,6 +6,8 @@
 #include "../platform/TimeText.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName)
@@ -164,29 +166,72 @@ void TRouzelFavouriteList::SortByName()
     std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
-void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
+void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat,
+                                        std::exception_ptr& aFailed)
+{
+    const qsizetype count = aIni.SectionCount();
+    qsizetype i = 0;
+    for (; i < count && !aFailed; ++i) {
+        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(aIni.SectionName(i)));
+        try {
+            item->ReadFrom(aIni, i, aTimeFormat);
+        } catch (...) {
+            aFailed = std::current_exception();
+            break;
+        }
+        Add(std::move(item));
+    }
+    if (!aFailed)
+        return;
+    FUnreadText += aIni.SectionsText(i);
+    for (qsizetype j = i; j < count; ++j)
+        FUnreadSections.insert(AsciiUpper(aIni.SectionName(j)));
+}
+
+void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPieceBytes)
 {
     Clear();
     FUnreadSections.clear();
     FUnreadText.clear();
+    const TLongTimeFormat timeFormat;
+    std::exception_ptr failed;
     // Every header is a favourite of its own, so that two sections whose
     // names differ only in case both survive the next save (which then asks
     // for one to be renamed) instead of one vanishing into the other.
-    const TIniFile ini(aFilename, TIniFile::SectionsApart);
-    const TLongTimeFormat timeFormat;
-    const qsizetype count = ini.SectionCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(ini.SectionName(i)));
-        try {
-            item->ReadFrom(ini, i, timeFormat);
-        } catch (...) {
-            FUnreadText = ini.SectionsText(i);
-            for (qsizetype j = i; j < count; ++j)
-                FUnreadSections.insert(AsciiUpper(ini.SectionName(j)));
-            throw;
+    constexpr int Options = TIniFile::SectionsApart;
+    const QFileInfo info(aFilename);
+    QFile file(aFilename);
+    const bool inPieces = info.isFile() && info.size() > aPieceBytes && file.open(QIODevice::ReadOnly) &&
+                          !file.peek(2).startsWith("\xFF\xFE") && !file.peek(2).startsWith("\xFE\xFF");
+    if (!inPieces) {
+        ReadSections(TIniFile(aFilename, Options), timeFormat, failed);
+    } else {
+        // Each piece ends before a line that starts a section, so no section,
+        // line or character is ever cut.
+        QByteArray carry;
+        for (;;) {
+            const QByteArray more = file.read(aPieceBytes);
+            const bool last = more.isEmpty() || file.atEnd();
+            QByteArray piece = carry + more;
+            carry.clear();
+            if (!last) {
+                const qsizetype at = piece.lastIndexOf("\n[");
+                if (at < 0) {
+                    carry = std::move(piece);
+                    continue;
+                }
+                carry = piece.mid(at + 1);
+                piece.truncate(at + 1);
+            }
+            TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
+            ini.LoadFromBytes(piece);
+            ReadSections(ini, timeFormat, failed);
+            if (last)
+                break;
         }
-        Add(std::move(item));
     }
+    if (failed)
+        std::rethrow_exception(failed);
     SortByName();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QSet>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,10 @@ public:
     // fails the check ends the load with the check's error; that section and
     // the ones after it are kept as they stand and written back by every
     // later save, so nothing that was not read is lost.
-    void LoadFromFile(const QString& aFilename);
+    // A large file is read aPieceBytes at a time, cut at section headers, so
+    // it is never held whole beside the favourites.
+    void LoadFromFile(const QString& aFilename, qsizetype aPieceBytes = DefaultPieceBytes);
+    static constexpr qsizetype DefaultPieceBytes = 1 << 20;
     // Sorts the list and replaces the file with it, keeping the previous file
     // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
     // the file as it was. An empty list with no kept sections leaves no
@@ -114,6 +118,9 @@ public:
 
 private:
     void CheckNames(const QString& aFilename) const;
+    // Takes the sections of aIni in; after a faulty one (aFailed set) only
+    // keeps them as they stand.
+    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, std::exception_ptr& aFailed);
 
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
     QSet<QString> FUnreadSections; // their header names, folded as the file matches them
