@@ -10,9 +10,9 @@ TFavouritesModel::TFavouritesModel(QObject* aParent) : QAbstractTableModel(aPare
 
 TFavouritesModel::~TFavouritesModel() = default;
 
-bool TFavouritesModel::Before(const TRow& a, const TRow& b)
+bool TFavouritesModel::Before(const TRow& a, const TRow& b) const
 {
-    const int order = a.Key.compare(b.Key);
+    const int order = FCollator.compare(a.Item->Name(), b.Item->Name());
     if (order != 0)
         return order < 0;
     // Names the locale cannot tell apart still get one fixed order.
@@ -20,14 +20,12 @@ bool TFavouritesModel::Before(const TRow& a, const TRow& b)
     return names != 0 ? names < 0 : a.Item < b.Item;
 }
 
-TFavouritesModel::TRow TFavouritesModel::MakeRow(TRouzelFavouriteItem* aItem) const
+int TFavouritesModel::InsertionPoint(const TRouzelFavouriteItem* aItem) const
 {
-    return TRow{FCollator.sortKey(aItem->Name()), aItem};
-}
-
-int TFavouritesModel::InsertionPoint(const TRow& aRow) const
-{
-    return int(std::lower_bound(FRows.begin(), FRows.end(), aRow, &TFavouritesModel::Before) - FRows.begin());
+    const TRow probe{const_cast<TRouzelFavouriteItem*>(aItem)};
+    return int(std::lower_bound(FRows.begin(), FRows.end(), probe,
+                                [this](const TRow& a, const TRow& b) { return Before(a, b); }) -
+               FRows.begin());
 }
 
 void TFavouritesModel::SetList(const TRouzelFavouriteList* aList)
@@ -41,8 +39,31 @@ void TFavouritesModel::SetList(const TRouzelFavouriteList* aList)
     if (aList) {
         FRows.reserve(size_t(aList->Count()));
         for (qsizetype i = 0; i < aList->Count(); ++i)
-            FRows.push_back(MakeRow(&(*aList)[i]));
-        std::sort(FRows.begin(), FRows.end(), &TFavouritesModel::Before);
+            FRows.push_back(TRow{&(*aList)[i]});
+        // The file's order often is the locale's already; checking costs one
+        // comparison per favourite and no key at all.
+        if (!std::is_sorted(FRows.begin(), FRows.end(),
+                            [this](const TRow& a, const TRow& b) { return Before(a, b); })) {
+            struct TKeyed
+            {
+                QCollatorSortKey Key;
+                TRow Row;
+            };
+            std::vector<TKeyed> keyed;
+            keyed.reserve(FRows.size());
+            for (const TRow& row : FRows)
+                keyed.push_back(TKeyed{FCollator.sortKey(row.Item->Name()), row});
+            FRows.clear();
+            std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+                const int order = a.Key.compare(b.Key);
+                if (order != 0)
+                    return order < 0;
+                const int names = a.Row.Item->Name().compare(b.Row.Item->Name());
+                return names != 0 ? names < 0 : a.Row.Item < b.Row.Item;
+            });
+            for (const TKeyed& k : keyed)
+                FRows.push_back(k.Row);
+        }
     }
     endResetModel();
 }
@@ -62,9 +83,8 @@ int TFavouritesModel::RowOf(const TRouzelFavouriteItem* aItem) const
 {
     if (!aItem)
         return -1;
-    // Found by its key first; the scan covers a name changed behind our back.
-    const TRow probe = MakeRow(const_cast<TRouzelFavouriteItem*>(aItem));
-    const int at = InsertionPoint(probe);
+    // Found by its name first; the scan covers a name changed behind our back.
+    const int at = InsertionPoint(aItem);
     if (size_t(at) < FRows.size() && FRows[size_t(at)].Item == aItem)
         return at;
     for (size_t i = 0; i < FRows.size(); ++i)
@@ -75,11 +95,10 @@ int TFavouritesModel::RowOf(const TRouzelFavouriteItem* aItem) const
 
 int TFavouritesModel::RowOfName(const QString& aName) const
 {
-    const QCollatorSortKey key = FCollator.sortKey(aName);
-    auto it = std::lower_bound(FRows.begin(), FRows.end(), key, [](const TRow& aRow, const QCollatorSortKey& aKey) {
-        return aRow.Key.compare(aKey) < 0;
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), aName, [this](const TRow& aRow, const QString& aValue) {
+        return FCollator.compare(aRow.Item->Name(), aValue) < 0;
     });
-    for (; it != FRows.end() && it->Key.compare(key) == 0; ++it)
+    for (; it != FRows.end() && FCollator.compare(it->Item->Name(), aName) == 0; ++it)
         if (it->Item->Name() == aName)
             return int(it - FRows.begin());
     return -1;
@@ -87,10 +106,9 @@ int TFavouritesModel::RowOfName(const QString& aName) const
 
 void TFavouritesModel::Inserted(TRouzelFavouriteItem* aItem)
 {
-    TRow row = MakeRow(aItem);
-    const int at = InsertionPoint(row);
+    const int at = InsertionPoint(aItem);
     beginInsertRows(QModelIndex(), at, at);
-    FRows.insert(FRows.begin() + at, std::move(row));
+    FRows.insert(FRows.begin() + at, TRow{aItem});
     endInsertRows();
 }
 
@@ -114,22 +132,19 @@ void TFavouritesModel::Changed(TRouzelFavouriteItem* aItem)
         }
     if (at < 0)
         return;
-    TRow row = MakeRow(aItem);
+    const TRow row{aItem};
+    const auto before = [this](const TRow& a, const TRow& b) { return Before(a, b); };
     // Where it goes among the other rows, counted with it taken out.
     const auto current = FRows.begin() + at;
-    const auto first = std::lower_bound(FRows.begin(), current, row, &TFavouritesModel::Before);
-    const int to =
-        first != current
-            ? int(first - FRows.begin())
-            : int(std::lower_bound(current + 1, FRows.end(), row, &TFavouritesModel::Before) - FRows.begin()) - 1;
+    const auto first = std::lower_bound(FRows.begin(), current, row, before);
+    const int to = first != current ? int(first - FRows.begin())
+                                    : int(std::lower_bound(current + 1, FRows.end(), row, before) - FRows.begin()) - 1;
     if (to != at) {
         // beginMoveRows counts the destination before the row is taken out.
         beginMoveRows(QModelIndex(), at, at, QModelIndex(), to > at ? to + 1 : to);
         FRows.erase(FRows.begin() + at);
-        FRows.insert(FRows.begin() + to, std::move(row));
+        FRows.insert(FRows.begin() + to, row);
         endMoveRows();
-    } else {
-        FRows[size_t(at)] = std::move(row);
     }
     emit dataChanged(index(to, 0), index(to, ColumnCount - 1));
 }

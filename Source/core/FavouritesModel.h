@@ -12,8 +12,9 @@
 
 // The favourites as rows of five columns: name, MAC, the two flags as "True"
 // or "False", and the schedule in the long time format. Rows stand in the
-// order the user's locale sorts the names, case-sensitively, through sort
-// keys made once per favourite. The model does not own the favourites: the
+// order the user's locale sorts the names, case-sensitively: a list out of
+// that order is sorted on collation keys made once per favourite, and a
+// change finds its row by a binary search. The model does not own the favourites: the
 // session tells it of every change, after the change is saved, and the model
 // announces just the rows it touches.
 class TFavouritesModel : public QAbstractTableModel
@@ -66,14 +67,12 @@ public:
 private:
     struct TRow
     {
-        QCollatorSortKey Key;
         TRouzelFavouriteItem* Item;
     };
 
-    TRow MakeRow(TRouzelFavouriteItem* aItem) const;
-    // Where a row with aRow's key belongs among the others.
-    int InsertionPoint(const TRow& aRow) const;
-    static bool Before(const TRow& a, const TRow& b);
+    // Where aItem belongs among the rows.
+    int InsertionPoint(const TRouzelFavouriteItem* aItem) const;
+    bool Before(const TRow& a, const TRow& b) const;
     QString ScheduleText(TTime aValue) const;
 
     QCollator FCollator;
