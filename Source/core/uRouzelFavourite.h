@@ -101,7 +101,7 @@ public:
     // A large file is read aPieceBytes at a time, cut at section headers, so
     // it is never held whole beside the favourites.
     void LoadFromFile(const QString& aFilename, qsizetype aPieceBytes = DefaultPieceBytes);
-    static constexpr qsizetype DefaultPieceBytes = 1 << 20;
+    static constexpr qsizetype DefaultPieceBytes = 256 * 1024;
     // Sorts the list and replaces the file with it, keeping the previous file
     // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
     // the file as it was. An empty list with no kept sections leaves no
