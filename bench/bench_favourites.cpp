@@ -1,5 +1,7 @@
 // Loading and saving the favourites file, and the INI layer beneath it, at
 // 10,000 and 100,000 favourites: both must grow linearly.
+#include "core/FavouritesModel.h"
+#include "core/WakeSession.h"
 #include "core/uRouzelFavourite.h"
 #include "platform/IniFile.h"
 #include "platform/TimeText.h"
@@ -158,6 +160,94 @@ void BM_IniWriter(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_IniWriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+class TQuietView final : public IWakeView
+{
+public:
+    void ShowMacText(const QString&) override {}
+    void ShowOutputText(const QString&) override {}
+    void ShowStatusText(const QString&) override {}
+};
+
+// A program folder holding aCount favourites, and a session over it with its
+// model made, as the window has it.
+struct TSessionFixture
+{
+    QTemporaryDir Dir;
+    TQuietView View;
+    std::unique_ptr<TWakeSession> Session;
+
+    explicit TSessionFixture(int aCount)
+    {
+        {
+            TRouzelFavouriteList list;
+            Fill(list, aCount);
+            list.SaveToFile(Dir.filePath(QStringLiteral("Favourites.ini")));
+        }
+        Session = std::make_unique<TWakeSession>(View, Dir.path());
+        Session->Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
+        Session->FavouritesModel();
+    }
+};
+
+TRouzelFavouriteItem Named(const QString& aName)
+{
+    TRouzelFavouriteItem item(aName);
+    item.SetMAC(QStringLiteral("0A:0B:0C:0D:0E:0F"));
+    return item;
+}
+
+// Add, edit and delete as the window asks for them: lock, check the file,
+// change, save with the backup, unlock, update the model.
+void BM_SessionAdd(benchmark::State& state)
+{
+    TSessionFixture fixture(int(state.range(0)));
+    for (auto _ : state) {
+        fixture.Session->AddFavourite(Named(QStringLiteral("Machine 000500 added")));
+        state.PauseTiming();
+        fixture.Session->DeleteFavourite(QStringLiteral("Machine 000500 added"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SessionAdd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SessionEdit(benchmark::State& state)
+{
+    TSessionFixture fixture(int(state.range(0)));
+    const QString a = QStringLiteral("Machine 000500 office"), b = QStringLiteral("Machine 000500 renamed");
+    bool renamed = false;
+    for (auto _ : state) {
+        fixture.Session->EditFavourite(renamed ? b : a, Named(renamed ? a : b));
+        renamed = !renamed;
+    }
+}
+BENCHMARK(BM_SessionEdit)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SessionDelete(benchmark::State& state)
+{
+    TSessionFixture fixture(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.Session->AddFavourite(Named(QStringLiteral("Machine 000500 added")));
+        state.ResumeTiming();
+        fixture.Session->DeleteFavourite(QStringLiteral("Machine 000500 added"));
+    }
+}
+BENCHMARK(BM_SessionDelete)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The model's one fill at start: a sort key per favourite, one sort.
+void BM_ModelFill(benchmark::State& state)
+{
+    TRouzelFavouriteList list;
+    Fill(list, int(state.range(0)));
+    for (auto _ : state) {
+        TFavouritesModel model;
+        model.SetList(&list);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ModelFill)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "../platform/Catalog.h"
 #include "../platform/NetInterfaces.h"
 #include "../platform/TimeText.h"
+#include "FileWatch.h"
 #include "uMyRouzel.h"
 
 #include <QDir>
@@ -108,12 +109,175 @@ void TWakeSession::CheckFavouriteName(const QString& aName, const TRouzelFavouri
         return;
     for (qsizetype i = 0; i < FFav->Count(); ++i) {
         const TRouzelFavouriteItem& other = (*FFav)[i];
+        // A section the last load could not read is written back under its name.
         if (&other != aItem && SameTextAscii(other.Name(), aName))
             throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
     }
-    // A section the last load could not read is written back under its name.
     if (FFav->IsUnreadSectionName(aName))
         throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
+}
+
+void TWakeSession::CheckNewName(const QString& aName, const QString& aOwnName) const
+{
+    const qsizetype own = FFav && !aOwnName.isNull() ? FFav->IndexOfExactName(aOwnName) : -1;
+    CheckFavouriteName(aName, own >= 0 ? &(*FFav)[own] : nullptr);
+}
+
+TFavouritesModel* TWakeSession::FavouritesModel()
+{
+    if (!FModel) {
+        FModel = std::make_unique<TFavouritesModel>();
+        FModel->SetRenameHandler(
+            [this](const TRouzelFavouriteItem& aItem, const QString& aName) { RenameFavourite(aItem.Name(), aName); });
+        FModel->SetList(FFav.get());
+    }
+    return FModel.get();
+}
+
+void TWakeSession::LoadFavourites(TRouzelFavouriteList& aList, const QString& aFileName)
+{
+    // Taken before reading: a write while we read shows as a change next time.
+    FFavStamp = TFileStamp::Of(aFileName);
+    aList.LoadFromFile(aFileName);
+}
+
+bool TWakeSession::TakeInFavourites()
+{
+    const QString file = FavouritesFileName();
+    if (FFav && TFileStamp::Of(file) == FFavStamp)
+        return false;
+    auto next = std::make_unique<TRouzelFavouriteList>();
+    // A faulty section ends the load as at start-up: what was read is taken
+    // in, the rest is kept for the next save, and the error is reported.
+    std::exception_ptr error;
+    try {
+        LoadFavourites(*next, file);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const std::unique_ptr<TRouzelFavouriteList> old = std::exchange(FFav, std::move(next));
+    if (FModel)
+        FModel->SetList(FFav.get());
+    FView->FavouritesChanged();
+    if (error)
+        std::rethrow_exception(error);
+    return true;
+}
+
+template <typename TChange> void TWakeSession::ChangeFavourites(TChange&& aChange)
+{
+    const QString file = FavouritesFileName();
+    const TFileLock lock(file);
+    TakeInFavourites();
+    aChange(file);
+    FFavStamp = TFileStamp::Of(file);
+}
+
+qsizetype TWakeSession::IndexForChange(const QString& aName) const
+{
+    const qsizetype at = FFav->IndexOfExactName(aName);
+    if (at < 0)
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" was deleted or renamed in another window.")).arg(aName));
+    return at;
+}
+
+void TWakeSession::AddFavourite(const TRouzelFavouriteItem& aValues)
+{
+    ChangeFavourites([this, &aValues](const QString& aFile) {
+        CheckFavouriteName(aValues.Name(), nullptr);
+        TRouzelFavouriteItem::CheckMac(aValues.MAC());
+        TRouzelFavouriteItem* added = FFav->Add(std::make_unique<TRouzelFavouriteItem>(aValues));
+        try {
+            FFav->SaveToFile(aFile);
+        } catch (...) {
+            FFav->Delete(FFav->IndexOf(added));
+            throw;
+        }
+        if (FModel)
+            FModel->Inserted(added);
+    });
+}
+
+void TWakeSession::ReplaceFavourite(qsizetype aIndex, const TRouzelFavouriteItem& aValues)
+{
+    CheckFavouriteName(aValues.Name(), &(*FFav)[aIndex]);
+    TRouzelFavouriteItem::CheckMac(aValues.MAC());
+    // Put at the end, the save sorts the one changed favourite back in.
+    std::unique_ptr<TRouzelFavouriteItem> owned = FFav->Take(aIndex);
+    const TRouzelFavouriteItem before = *owned;
+    owned->CopyFrom(aValues);
+    TRouzelFavouriteItem* item = FFav->Add(std::move(owned));
+    try {
+        FFav->SaveToFile(FavouritesFileName());
+    } catch (...) {
+        item->CopyFrom(before);
+        throw;
+    }
+    if (FModel)
+        FModel->Changed(item);
+}
+
+void TWakeSession::EditFavourite(const QString& aName, const TRouzelFavouriteItem& aValues)
+{
+    ChangeFavourites([this, &aName, &aValues](const QString&) { ReplaceFavourite(IndexForChange(aName), aValues); });
+}
+
+void TWakeSession::RenameFavourite(const QString& aName, const QString& aNewName)
+{
+    ChangeFavourites([this, &aName, &aNewName](const QString&) {
+        const qsizetype at = IndexForChange(aName);
+        TRouzelFavouriteItem values = (*FFav)[at];
+        values.SetName(aNewName);
+        ReplaceFavourite(at, values);
+    });
+}
+
+void TWakeSession::DeleteFavourite(const QString& aName)
+{
+    ChangeFavourites([this, &aName](const QString& aFile) {
+        std::unique_ptr<TRouzelFavouriteItem> taken = FFav->Take(IndexForChange(aName));
+        try {
+            FFav->SaveToFile(aFile);
+        } catch (...) {
+            FFav->Add(std::move(taken));
+            throw;
+        }
+        if (FModel)
+            FModel->Removed(taken.get());
+    });
+}
+
+void TWakeSession::ChooseLanguage(const QString& aCode)
+{
+    ApplyLanguage(aCode);
+    if (!FConfig)
+        return;
+    TConfig values(*FConfig);
+    values.SetLanguage(aCode);
+    FConfig->Commit(values, TConfig::KeyLanguage);
+}
+
+void TWakeSession::SaveSettings(const TConfig& aValues)
+{
+    if (FConfig)
+        FConfig->Commit(aValues,
+                        TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces);
+}
+
+void TWakeSession::ReloadChangedFiles()
+{
+    if (FConfig)
+        FConfig->ReloadIfChanged();
+    if (FFav)
+        TakeInFavourites();
+}
+
+void TWakeSession::WatchFiles()
+{
+    if (!FWatch)
+        FWatch = std::make_unique<TFileWatch>(QStringList{SettingsFileName(), FavouritesFileName()},
+                                              [this] { ReloadChangedFiles(); });
 }
 
 bool TWakeSession::Startup(const TStartPara& aParams)
@@ -121,7 +285,15 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     FConfig = std::make_unique<TConfig>(SettingsFileName());
     ApplyLanguage(FConfig->Language());
     FFav = std::make_unique<TRouzelFavouriteList>();
-    FFav->LoadFromFile(FavouritesFileName());
+    try {
+        LoadFavourites(*FFav, FavouritesFileName());
+    } catch (...) {
+        if (FModel)
+            FModel->SetList(FFav.get());
+        throw;
+    }
+    if (FModel)
+        FModel->SetList(FFav.get());
     FView->FavouritesChanged();
     SendOnStartup();
 

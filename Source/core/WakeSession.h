@@ -3,6 +3,8 @@
 #include "../platform/NetInterfaces.h"
 #include "../platform/SysUtils.h"
 #include "../platform/UdpClient.h"
+#include "FavouritesModel.h"
+#include "FileLock.h"
 #include "uConfig.h"
 #include "uRouzelFavourite.h"
 #include "uStartPara.h"
@@ -28,6 +30,8 @@ public:
 
 // Everything the main window does that is not drawing: the settings, the
 // favourites, every send and the start-up sequence.
+class TFileWatch;
+
 class TWakeSession
 {
 public:
@@ -42,6 +46,32 @@ public:
     // Null until the start-up sequence has created them.
     TConfig* Config() const { return FConfig.get(); }
     TRouzelFavouriteList* Favourites() const { return FFav.get(); }
+    // The favourites as a window shows them, made at the first call (a
+    // silent start never pays for it) and kept up to date by every change.
+    TFavouritesModel* FavouritesModel();
+
+    // Every change a user makes. Each is a transaction on its file: under
+    // the file's lock, the file is read again if it changed since we last
+    // read or wrote it, the one change is applied to what it holds now and
+    // the file replaced; only then does the change reach memory and the
+    // model. A refusal raises and leaves memory and file as they were
+    // (except that a file another window changed is taken in either way).
+    // aName names the favourite as the window showed it; when another
+    // window deleted or renamed it meanwhile, the change is refused.
+    void AddFavourite(const TRouzelFavouriteItem& aValues);
+    void EditFavourite(const QString& aName, const TRouzelFavouriteItem& aValues);
+    void DeleteFavourite(const QString& aName);
+    void RenameFavourite(const QString& aName, const QString& aNewName);
+    // The language becomes active at once; the key is then saved.
+    void ChooseLanguage(const QString& aCode);
+    // Saves bound address, host and port of aValues.
+    void SaveSettings(const TConfig& aValues);
+
+    // Takes in what was written to either file since we last read or wrote it.
+    void ReloadChangedFiles();
+    // Runs ReloadChangedFiles shortly after either file changes on disk;
+    // needs an event loop.
+    void WatchFiles();
 
     // Raises EMyRouzelException for a malformed text; transport failures
     // become the status text and the result false. A favourite's own host,
@@ -61,6 +91,8 @@ public:
     // already has aName: the file keys its sections by name with ASCII case
     // folded, so two such favourites would overwrite each other.
     void CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const;
+    // The same for the favourite named exactly aOwnName (null for a new one).
+    void CheckNewName(const QString& aName, const QString& aOwnName) const;
 
     // The schedule: each tick checks at most once a minute, and a check sends
     // every scheduled favourite whose time of day lies within a minute of it.
@@ -80,11 +112,20 @@ public:
 private:
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
+    template <typename TChange> void ChangeFavourites(TChange&& aChange);
+    // Reads the favourites file again when it changed; true when it did.
+    bool TakeInFavourites();
+    void LoadFavourites(TRouzelFavouriteList& aList, const QString& aFileName);
+    qsizetype IndexForChange(const QString& aName) const;
+    void ReplaceFavourite(qsizetype aIndex, const TRouzelFavouriteItem& aValues);
 
     IWakeView* FView;
     QString FProgramDirectory;
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TRouzelFavouriteList> FFav;
+    TFileStamp FFavStamp; // the favourites file as we last read or wrote it
+    std::unique_ptr<TFavouritesModel> FModel;
+    std::unique_ptr<TFileWatch> FWatch;
     TUdpClient FClient;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;

@@ -9,9 +9,18 @@ const QString AllInterfacesKey = QStringLiteral("allInterfaces");
 
 TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
 
-TConfig::TConfig(const QString& aFileName) : FIni(std::make_unique<TIniFile>(aFileName))
+TConfig::TConfig(const QString& aFileName)
+    : FIni(std::make_unique<TIniFile>(aFileName, TIniFile::StartEmpty)), FStamp(TFileStamp::Of(aFileName))
 {
+    *FIni = TIniFile(aFileName);
     LoadFromFile();
+}
+
+TConfig::TConfig(const TConfig& aOther)
+    : FIni(std::make_unique<TIniFile>(aOther.FileName(), TIniFile::StartEmpty)), FStamp(aOther.FStamp),
+      FLanguage(aOther.FLanguage), FBinding(aOther.FBinding), FPort(aOther.FPort), FHost(aOther.FHost),
+      FAllInterfaces(aOther.FAllInterfaces)
+{
 }
 
 TConfig::~TConfig() = default;
@@ -27,16 +36,42 @@ void TConfig::LoadFromFile()
 
 void TConfig::SaveToFile()
 {
-    // Re-read so that whatever else the file holds now is kept as it stands.
-    TIniFile next(FIni->FileName());
-    next.WriteString(Section, QStringLiteral("language"), FLanguage);
-    next.WriteString(Section, QStringLiteral("boundIp"), FBinding);
-    next.WriteString(Section, QStringLiteral("host"), FHost);
-    next.WriteInteger(Section, QStringLiteral("port"), FPort);
+    Commit(*this, AllKeys);
+}
+
+void TConfig::Commit(const TConfig& aValues, int aKeys)
+{
+    const QString fileName = FileName();
+    const TFileLock lock(fileName);
+    // Read again, so that what another window saved and whatever else the
+    // file holds stay as they stand.
+    TIniFile next(fileName);
+    if (aKeys & KeyLanguage)
+        next.WriteString(Section, QStringLiteral("language"), aValues.FLanguage);
+    if (aKeys & KeyBoundIp)
+        next.WriteString(Section, QStringLiteral("boundIp"), aValues.FBinding);
+    if (aKeys & KeyHost)
+        next.WriteString(Section, QStringLiteral("host"), aValues.FHost);
+    if (aKeys & KeyPort)
+        next.WriteInteger(Section, QStringLiteral("port"), aValues.FPort);
     // A file that never had the key is written as before while it is off.
     const QString absent = QStringLiteral("\n"); // no value read from a file holds a line break
-    if (FAllInterfaces || next.ReadString(Section, AllInterfacesKey, absent) != absent)
-        next.WriteInteger(Section, AllInterfacesKey, FAllInterfaces ? 1 : 0);
+    if ((aKeys & KeyAllInterfaces) &&
+        (aValues.FAllInterfaces || next.ReadString(Section, AllInterfacesKey, absent) != absent))
+        next.WriteInteger(Section, AllInterfacesKey, aValues.FAllInterfaces ? 1 : 0);
     next.UpdateFile();
+    FStamp = TFileStamp::Of(fileName);
     *FIni = std::move(next);
+    LoadFromFile();
+}
+
+bool TConfig::ReloadIfChanged()
+{
+    const TFileStamp stamp = TFileStamp::Of(FileName());
+    if (stamp == FStamp)
+        return false;
+    FStamp = stamp;
+    *FIni = TIniFile(FileName());
+    LoadFromFile();
+    return true;
 }

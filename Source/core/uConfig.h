@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../platform/IniFile.h"
+#include "FileLock.h"
 
 #include <QString>
 #include <memory>
@@ -13,12 +14,33 @@ public:
     // settings.ini in the folder ConfigDirectory() names.
     TConfig();
     explicit TConfig(const QString& aFileName);
+    // The values alone, for editing apart from the store; its file is the same.
+    TConfig(const TConfig& aOther);
+    TConfig& operator=(const TConfig&) = delete;
     virtual ~TConfig();
 
+    // Which keys Commit writes.
+    enum TKey
+    {
+        KeyLanguage = 1,
+        KeyBoundIp = 2,
+        KeyHost = 4,
+        KeyPort = 8,
+        KeyAllInterfaces = 16,
+        AllKeys = 31
+    };
+
+    const QString& FileName() const { return FIni->FileName(); }
     void LoadFromFile();
     // Writes all four keys in one atomic replace of the file, or nothing;
     // allInterfaces too when it is on or the file has it already.
     void SaveToFile();
+    // Under the file's lock: reads the file as it is now, puts aKeys of
+    // aValues into it and replaces it, then takes all four values from the
+    // new file. A refused write changes nothing here.
+    void Commit(const TConfig& aValues, int aKeys);
+    // Reads the file again when it changed since we last read or wrote it.
+    bool ReloadIfChanged();
 
     const QString& Language() const { return FLanguage; }
     const QString& BoundIp() const { return FBinding; }
@@ -40,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<TIniFile> FIni;
+    TFileStamp FStamp;
     QString FLanguage;
     QString FBinding;
     quint16 FPort = DefaultPort;

@@ -7,6 +7,8 @@
 #include "uMyRouzel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName)
@@ -122,6 +124,13 @@ bool TRouzelFavouriteItem::CheckMac(const QString& aText)
     return true;
 }
 
+namespace {
+const QString KeyMac = QStringLiteral("MAC");
+const QString KeySendOnStart = QStringLiteral("SendOnStart");
+const QString KeySendOnSchedule = QStringLiteral("SendOnSchedule");
+const QString KeySchedule = QStringLiteral("Schedule");
+} // namespace
+
 TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavouriteItem> aItem)
 {
     FItems.push_back(std::move(aItem));
@@ -131,6 +140,21 @@ TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavourite
 void TRouzelFavouriteList::Delete(qsizetype aIndex)
 {
     FItems.erase(FItems.begin() + aIndex);
+}
+
+std::unique_ptr<TRouzelFavouriteItem> TRouzelFavouriteList::Take(qsizetype aIndex)
+{
+    std::unique_ptr<TRouzelFavouriteItem> item = std::move(FItems[size_t(aIndex)]);
+    FItems.erase(FItems.begin() + aIndex);
+    return item;
+}
+
+qsizetype TRouzelFavouriteList::IndexOfExactName(const QString& aName) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->Name() == aName)
+            return qsizetype(i);
+    return -1;
 }
 
 qsizetype TRouzelFavouriteList::IndexOf(const TRouzelFavouriteItem* aItem) const
@@ -198,32 +222,75 @@ void TRouzelFavouriteList::SortByName()
     std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
-void TRouzelFavouriteList::LoadFromFile(const QString& aFilename)
+void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat,
+                                        std::exception_ptr& aFailed)
+{
+    const qsizetype count = aIni.SectionCount();
+    qsizetype i = 0;
+    for (; i < count && !aFailed; ++i) {
+        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(aIni.SectionName(i)));
+        try {
+            item->ReadSection(aIni, i, aTimeFormat);
+        } catch (...) {
+            aFailed = std::current_exception();
+            break;
+        }
+        Add(std::move(item));
+    }
+    if (!aFailed)
+        return;
+    FUnreadText += aIni.SectionsText(i);
+    for (qsizetype j = i; j < count; ++j) {
+        FUnreadSections.insert(AsciiUpper(aIni.SectionName(j)));
+        FUnreadHasPassword |= !aIni.ReadStringAt(j, QStringLiteral("Password"), QString()).isEmpty();
+    }
+}
+
+void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPieceBytes)
 {
     Clear();
     FUnreadSections.clear();
     FUnreadText.clear();
     FUnreadHasPassword = false;
+    const TLongTimeFormat timeFormat;
+    std::exception_ptr failed;
     // Every header is a favourite of its own, so that two sections whose
     // names differ only in case both survive the next save (which then asks
     // for one to be renamed) instead of one vanishing into the other.
-    const TIniFile ini(aFilename, TIniFile::SectionsApart);
-    const TLongTimeFormat timeFormat;
-    const qsizetype count = ini.SectionCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(ini.SectionName(i)));
-        try {
-            item->ReadSection(ini, i, timeFormat);
-        } catch (...) {
-            FUnreadText = ini.SectionsText(i);
-            for (qsizetype j = i; j < count; ++j) {
-                FUnreadSections.insert(AsciiUpper(ini.SectionName(j)));
-                FUnreadHasPassword |= !ini.ReadStringAt(j, QStringLiteral("Password"), QString()).isEmpty();
+    constexpr int Options = TIniFile::SectionsApart;
+    const QFileInfo info(aFilename);
+    QFile file(aFilename);
+    const bool inPieces = info.isFile() && info.size() > aPieceBytes && file.open(QIODevice::ReadOnly) &&
+                          !file.peek(2).startsWith("\xFF\xFE") && !file.peek(2).startsWith("\xFE\xFF");
+    if (!inPieces) {
+        ReadSections(TIniFile(aFilename, Options), timeFormat, failed);
+    } else {
+        // Each piece ends before a line that starts a section, so no section,
+        // line or character is ever cut.
+        QByteArray carry;
+        for (;;) {
+            const QByteArray more = file.read(aPieceBytes);
+            const bool last = more.isEmpty() || file.atEnd();
+            QByteArray piece = carry + more;
+            carry.clear();
+            if (!last) {
+                const qsizetype at = piece.lastIndexOf("\n[");
+                if (at < 0) {
+                    carry = std::move(piece);
+                    continue;
+                }
+                carry = piece.mid(at + 1);
+                piece.truncate(at + 1);
             }
-            throw;
+            TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
+            ini.LoadFromBytes(piece);
+            ReadSections(ini, timeFormat, failed);
+            if (last)
+                break;
         }
-        Add(std::move(item));
     }
+    if (failed)
+        std::rethrow_exception(failed);
     SortByName();
 }
 

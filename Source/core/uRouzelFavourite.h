@@ -5,6 +5,7 @@
 #include <QString>
 #include <QSet>
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,18 +109,25 @@ public:
     TRouzelFavouriteItem& operator[](qsizetype aIndex) const { return *FItems[size_t(aIndex)]; }
     TRouzelFavouriteItem* Add(std::unique_ptr<TRouzelFavouriteItem> aItem);
     void Delete(qsizetype aIndex);
+    // Removes the favourite at aIndex from the list and hands it over.
+    std::unique_ptr<TRouzelFavouriteItem> Take(qsizetype aIndex);
     // Frees every favourite; sections kept from a load stay (see LoadFromFile).
     void Clear() { FItems.clear(); }
     qsizetype IndexOf(const TRouzelFavouriteItem* aItem) const;
     // The first favourite whose name the file would take for aName (equal
     // apart from the case of ASCII letters), or -1.
     qsizetype IndexOfName(const QString& aName) const;
+    // The favourite named exactly aName, or -1.
+    qsizetype IndexOfExactName(const QString& aName) const;
 
     // Replaces the list by the favourites of the file. A section whose MAC
     // fails the check ends the load with the check's error; that section and
     // the ones after it are kept as they stand and written back by every
     // later save, so nothing that was not read is lost.
-    void LoadFromFile(const QString& aFilename);
+    // A large file is read aPieceBytes at a time, cut at section headers, so
+    // it is never held whole beside the favourites.
+    void LoadFromFile(const QString& aFilename, qsizetype aPieceBytes = DefaultPieceBytes);
+    static constexpr qsizetype DefaultPieceBytes = 256 * 1024;
     // Sorts the list and replaces the file with it, keeping the previous file
     // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
     // the file as it was. An empty list with no kept sections leaves no
@@ -136,6 +144,9 @@ public:
 
 private:
     void CheckNames(const QString& aFilename) const;
+    // Takes the sections of aIni in; after a faulty one (aFailed set) only
+    // keeps them as they stand.
+    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, std::exception_ptr& aFailed);
 
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
     QSet<QString> FUnreadSections; // their header names, folded as the file matches them

@@ -10,22 +10,14 @@
 #include "ViewText.h"
 #include "ui_uMain.h"
 
-#include <QCollator>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
-
-constexpr int FavouriteRole = Qt::UserRole;
-
-QString BoolText(bool aValue)
-{
-    return aValue ? QStringLiteral("True") : QStringLiteral("False");
-}
 
 // A picture from the desktop's icon theme, else our own.
 QIcon MenuIcon(const char* aThemeName, const QString& aOwnName)
@@ -36,7 +28,9 @@ QIcon MenuIcon(const char* aThemeName, const QString& aOwnName)
     return QIcon::fromTheme(QString::fromLatin1(aThemeName), own);
 }
 
-// Only the name column can be edited in place; the edit changes the row alone.
+// Only the name column can be edited in place. The new name is saved by the
+// session; a refusal is shown once the editor has closed, as Qt's item views
+// are not built to be unwound by an exception.
 class TNameColumnDelegate : public QStyledItemDelegate
 {
 public:
@@ -45,6 +39,15 @@ public:
                           const QModelIndex& aIndex) const override
     {
         return aIndex.column() == 0 ? QStyledItemDelegate::createEditor(aParent, aOption, aIndex) : nullptr;
+    }
+    void setModelData(QWidget* aEditor, QAbstractItemModel* aModel, const QModelIndex& aIndex) const override
+    {
+        try {
+            QStyledItemDelegate::setModelData(aEditor, aModel, aIndex);
+        } catch (const Exception& e) {
+            QMetaObject::invokeMethod(
+                qApp, [message = e.Message()] { ShowDefaultError(message); }, Qt::QueuedConnection);
+        }
     }
 };
 
@@ -63,11 +66,13 @@ private:
 
 } // namespace
 
-TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_unique<Ui::TMainform>())
+// Given at construction: changed afterwards, they cost a second set-up of the window.
+TMainform::TMainform(QWidget* aParent)
+    : QMainWindow(aParent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TMainform>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ui->MaskEdit_MAC->SetHexOnly(true);
@@ -81,20 +86,8 @@ TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_uniq
     FStatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(FStatusText, 1);
 
-    QTreeWidget* list = ui->ListView_Favourite;
+    QTreeView* list = ui->ListView_Favourite;
     list->setItemDelegate(new TNameColumnDelegate(list));
-    QHeaderView* header = list->header();
-    header->setStretchLastSection(false);
-    header->setSectionsMovable(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::Stretch);
-    const int fixedWidths[] = {80, 100, 60};
-    for (int column = 2; column < 5; ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
-        header->resizeSection(column, fixedWidths[column - 2]);
-    }
-    // A 12-hour clock needs more than the design width to tell AM from PM.
-    header->resizeSection(4, LongTimeColumnWidth(list->fontMetrics(), QLocale::system(), CellTextPadding(list)));
     list->viewport()->installEventFilter(this);
 
     // Searching the icon theme costs a fifth of the start: the pictures are
@@ -124,8 +117,6 @@ TMainform::TMainform(QWidget* aParent) : QMainWindow(aParent), ui(std::make_uniq
     connect(ui->About1, &QAction::triggered, this, &TMainform::About1Click);
     for (QAction* language : {ui->German1, ui->English1, ui->Spanish1})
         connect(language, &QAction::triggered, this, [this, language] { LanguageClick(language->data().toString()); });
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TMainform::ListView_FavouriteSelectItem);
 
     // The schedule's timer runs from the moment the window's parts exist.
     Timer2s = new QTimer(this);
@@ -144,7 +135,7 @@ TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aPare
 {
     FSession = &aSession;
     FSession->SetView(*this);
-    FavouriteShow();
+    AttachSession();
 }
 
 TMainform::~TMainform() = default;
@@ -161,8 +152,59 @@ void TMainform::FormCreate(const QString& aProgramDirectory)
             FCloseDirect = true;
         }
     } catch (...) {
+        AttachSession();
         HandleCurrentException();
+        return;
     }
+    AttachSession();
+}
+
+void TMainform::AttachSession()
+{
+    QTreeView* list = ui->ListView_Favourite;
+    TFavouritesModel* model = FSession->FavouritesModel();
+    list->setModel(model);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    const int fixedWidths[] = {80, 100, 60};
+    for (int column = 2; column < 5; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, fixedWidths[column - 2]);
+    }
+    // A 12-hour clock needs more than the design width to tell AM from PM.
+    header->resizeSection(4, LongTimeColumnWidth(list->fontMetrics(), QLocale::system(), CellTextPadding(list)));
+    RetranslateList();
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainform::ListView_FavouriteSelectItem);
+    // A reload from another window refills the list; the selected favourite
+    // stays selected when it is still there.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const TRouzelFavouriteItem* selected = SelectedFavourite();
+        FSelectedName = selected ? selected->Name() : QString();
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model, list] {
+        const int row = FSelectedName.isNull() ? -1 : model->RowOfName(FSelectedName);
+        if (row < 0)
+            return;
+        const QScopedValueRollback<bool> filling(FFilling, true);
+        list->selectionModel()->select(model->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::NoUpdate);
+    });
+    FSession->WatchFiles();
+}
+
+void TMainform::RetranslateList()
+{
+    if (auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model()))
+        model->SetHeaderTexts({QCoreApplication::translate("TMainform", "Name"),
+                               QCoreApplication::translate("TMainform", "MAC address"),
+                               QCoreApplication::translate("TMainform", "Send on start"),
+                               QCoreApplication::translate("TMainform", "Send on schedule"),
+                               QCoreApplication::translate("TMainform", "Schedule")});
 }
 
 void TMainform::SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings)
@@ -170,9 +212,23 @@ void TMainform::SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings)
     FFavForm = aFavForm;
     FFormSettings = aFormSettings;
     if (FFavForm)
-        FFavForm->SetNameCheck([this](const QString& aName, const TRouzelFavouriteItem* aItem) {
-            FSession->CheckFavouriteName(aName, aItem);
-        });
+        FFavForm->SetNameCheck(
+            [this](const QString& aName, const TRouzelFavouriteItem*) { FSession->CheckNewName(aName, FEditingName); });
+}
+
+// Made when first opened: most runs never open them.
+TFavForm* TMainform::FavForm()
+{
+    if (!FFavForm)
+        SetDialogs(new TFavForm(this), FFormSettings);
+    return FFavForm;
+}
+
+TFormSettings* TMainform::FormSettings()
+{
+    if (!FFormSettings)
+        FFormSettings = new TFormSettings(this);
+    return FFormSettings;
 }
 
 void TMainform::showEvent(QShowEvent* aEvent)
@@ -182,13 +238,14 @@ void TMainform::showEvent(QShowEvent* aEvent)
         return;
     if (FCloseDirect)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    FavouriteShow();
 }
 
 void TMainform::changeEvent(QEvent* aEvent)
 {
-    if (aEvent->type() == QEvent::LanguageChange)
+    if (aEvent->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        RetranslateList();
+    }
     QMainWindow::changeEvent(aEvent);
 }
 
@@ -223,111 +280,102 @@ void TMainform::ShowStatusText(const QString& aText)
 void TMainform::LanguageApplied()
 {
     ui->retranslateUi(this);
-}
-
-void TMainform::FavouritesChanged()
-{
-    FavouriteShow();
+    RetranslateList();
 }
 
 void TMainform::FavouriteShow()
 {
     const QScopedValueRollback<bool> filling(FFilling, true);
-    QTreeWidget* view = ui->ListView_Favourite;
-    view->clear();
-    TRouzelFavouriteList* favourites = FSession ? FSession->Favourites() : nullptr;
-    if (!favourites)
-        return;
-    favourites->SortByName();
-    const TLongTimeFormat timeFormat;
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(favourites->Count());
-    for (qsizetype i = 0; i < favourites->Count(); ++i) {
-        TRouzelFavouriteItem& favourite = (*favourites)[i];
-        auto* row = new QTreeWidgetItem(
-            QStringList{favourite.Name(), favourite.MAC(), BoolText(favourite.SendOnStart()),
-                        BoolText(favourite.SendOnSchedule()), timeFormat.Format(FractionToTime(favourite.Schedule()))});
-        row->setData(0, FavouriteRole, QVariant::fromValue(reinterpret_cast<quintptr>(&favourite)));
-        row->setFlags(row->flags() | Qt::ItemIsEditable);
-        rows.append(row);
-    }
-    // The rows stand in the order the user's locale sorts the names, case-sensitively.
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&collator](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return collator.compare(a->text(0), b->text(0)) < 0;
-    });
-    view->addTopLevelItems(rows);
+    if (auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model()))
+        model->SetList(FSession->Favourites());
 }
 
-TRouzelFavouriteItem* TMainform::SelectedFavourite() const
+const TRouzelFavouriteItem* TMainform::SelectedFavourite() const
 {
-    const QList<QTreeWidgetItem*> selected = ui->ListView_Favourite->selectedItems();
-    TRouzelFavouriteList* favourites = FSession->Favourites();
-    if (selected.isEmpty() || !favourites)
-        return nullptr;
-    auto* favourite =
-        reinterpret_cast<TRouzelFavouriteItem*>(selected.first()->data(0, FavouriteRole).value<quintptr>());
-    // A row can outlive its favourite only after a failed save; such a row does nothing.
-    return favourites->IndexOf(favourite) >= 0 ? favourite : nullptr;
+    auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model());
+    const QModelIndexList rows = ui->ListView_Favourite->selectionModel()
+                                     ? ui->ListView_Favourite->selectionModel()->selectedRows()
+                                     : QModelIndexList();
+    return model && !rows.isEmpty() ? model->Favourite(rows.first()) : nullptr;
 }
 
-void TMainform::SaveFavourites()
+void TMainform::ClearSelection()
 {
-    FSession->Favourites()->SaveToFile(FSession->FavouritesFileName());
+    const QScopedValueRollback<bool> filling(FFilling, true);
+    if (QItemSelectionModel* selection = ui->ListView_Favourite->selectionModel())
+        selection->clear();
 }
 
 void TMainform::FavouriteAdd()
 {
-    if (!FFavForm || !FSession->Favourites())
+    if (!FSession->Favourites())
         return;
-    auto favourite = std::make_unique<TRouzelFavouriteItem>();
-    FFavForm->SetFavourite(favourite.get());
-    const int result = FFavForm->exec();
-    FFavForm->SetFavourite(nullptr);
+    TRouzelFavouriteItem favourite;
+    TFavForm* form = FavForm();
+    FEditingName = QString();
+    form->SetFavourite(&favourite);
+    const int result = form->exec();
+    form->SetFavourite(nullptr);
     if (result != QDialog::Accepted)
         return;
-    FSession->Favourites()->Add(std::move(favourite));
-    SaveFavourites();
-    FavouriteShow();
+    {
+        // Rows that come and go with the change leave the MAC field alone.
+        const QScopedValueRollback<bool> filling(FFilling, true);
+        FSession->AddFavourite(favourite);
+    }
+    ClearSelection();
 }
 
 void TMainform::FavouriteEdit()
 {
-    TRouzelFavouriteItem* favourite = SelectedFavourite();
-    if (!favourite || !FFavForm)
+    const TRouzelFavouriteItem* selected = SelectedFavourite();
+    if (!selected)
         return;
-    FFavForm->SetFavourite(favourite);
-    const int result = FFavForm->exec();
-    FFavForm->SetFavourite(nullptr);
+    // The dialog edits a copy; the session saves it in place of the favourite of that name.
+    TRouzelFavouriteItem favourite = *selected;
+    TFavForm* form = FavForm();
+    FEditingName = favourite.Name();
+    form->SetFavourite(&favourite);
+    const int result = form->exec();
+    form->SetFavourite(nullptr);
     if (result != QDialog::Accepted)
         return;
-    SaveFavourites();
-    FavouriteShow();
+    {
+        // Rows that come and go with the change leave the MAC field alone.
+        const QScopedValueRollback<bool> filling(FFilling, true);
+        FSession->EditFavourite(FEditingName, favourite);
+    }
+    ClearSelection();
 }
 
 void TMainform::FavouriteDelete()
 {
-    TRouzelFavouriteItem* favourite = SelectedFavourite();
-    if (!favourite)
+    const TRouzelFavouriteItem* selected = SelectedFavourite();
+    if (!selected)
         return;
+    const QString name = selected->Name();
     if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to delete this favourite?"))))
         return;
-    const qsizetype index = FSession->Favourites()->IndexOf(favourite);
-    if (index < 0)
-        return;
-    FSession->Favourites()->Delete(index);
-    SaveFavourites();
-    FavouriteShow();
+    {
+        // Rows that come and go with the change leave the MAC field alone.
+        const QScopedValueRollback<bool> filling(FFilling, true);
+        FSession->DeleteFavourite(name);
+    }
+    ClearSelection();
 }
 
 void TMainform::ShowSettingsForm()
 {
-    if (!FFormSettings || !FSession->Config())
+    if (!FSession->Config())
         return;
-    FFormSettings->SetConfig(FSession->Config());
-    if (FFormSettings->exec() == QDialog::Accepted)
-        FSession->Config()->SaveToFile();
+    // The dialog edits a copy; the session saves it and then takes it in.
+    TConfig values(*FSession->Config());
+    TFormSettings* form = FormSettings();
+    form->SetConfig(&values);
+    const int result = form->exec();
+    form->SetConfig(nullptr);
+    if (result == QDialog::Accepted)
+        FSession->SaveSettings(values);
 }
 
 void TMainform::ShowAboutForm()
@@ -404,9 +452,5 @@ void TMainform::About1Click()
 
 void TMainform::LanguageClick(const QString& aCode)
 {
-    FSession->ApplyLanguage(aCode);
-    if (TConfig* config = FSession->Config()) {
-        config->SetLanguage(aCode);
-        config->SaveToFile();
-    }
+    FSession->ChooseLanguage(aCode);
 }

@@ -47,7 +47,6 @@ public:
     void ShowOutputText(const QString& aText) override;
     void ShowStatusText(const QString& aText) override;
     void LanguageApplied() override;
-    void FavouritesChanged() override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -71,14 +70,23 @@ private slots:
 private:
     explicit TMainform(QWidget* aParent);
     void FormCreate(const QString& aProgramDirectory);
-    TRouzelFavouriteItem* SelectedFavourite() const;
-    void SaveFavourites();
+    // Shows the session's favourites and starts watching the files.
+    void AttachSession();
+    void RetranslateList();
+    // The favourite of the selected row, or nullptr.
+    const TRouzelFavouriteItem* SelectedFavourite() const;
+    // After a completed command no row is selected, and the MAC field stays.
+    void ClearSelection();
+    TFavForm* FavForm();
+    TFormSettings* FormSettings();
 
     std::unique_ptr<Ui::TMainform> ui;
     std::unique_ptr<TWakeSession> FOwnSession;
     TWakeSession* FSession = nullptr;
     bool FCloseDirect = false;
     bool FFilling = false;
+    QString FEditingName;  // the favourite the dialog edits; null for a new one
+    QString FSelectedName; // kept across a reload of the list
     QLabel* FStatusText = nullptr;
     QTimer* Timer2s = nullptr;
     TFavForm* FFavForm = nullptr;

@@ -8,6 +8,9 @@
 //   favourites_helper load FILE              prints name|MAC|start|schedule|time
 //   favourites_helper resave FILE            loads, adds "Added", saves, prints the count
 //   favourites_helper empty FILE             saves an empty list
+//   favourites_helper add DIR PREFIX COUNT   adds COUNT favourites one by one
+//                                            through a session, as a window does
+#include "core/WakeSession.h"
 #include "core/uRouzelFavourite.h"
 #include "platform/TimeText.h"
 
@@ -101,6 +104,28 @@ int Resave(const QString& aFile, bool aEmpty)
     return rc;
 }
 
+class TQuietView final : public IWakeView
+{
+public:
+    void ShowMacText(const QString&) override {}
+    void ShowOutputText(const QString&) override {}
+    void ShowStatusText(const QString&) override {}
+};
+
+int AddMany(const QString& aDir, const QString& aPrefix, int aCount)
+{
+    TQuietView view;
+    TWakeSession session(view, aDir);
+    session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
+    Print(QStringLiteral("started"));
+    for (int i = 0; i < aCount; ++i) {
+        TRouzelFavouriteItem item(QStringLiteral("%1 %2").arg(aPrefix).arg(i, 3, 10, QLatin1Char('0')));
+        session.AddFavourite(item);
+    }
+    Print(QStringLiteral("count: %1").arg(session.Favourites()->Count()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +144,8 @@ int main(int argc, char** argv)
             return Load(file);
         if (mode == u"save")
             return Save(file, args);
+        if (mode == u"add" && args.size() == 2)
+            return AddMany(file, args[0], args[1].toInt());
         if (mode == u"resave" || mode == u"empty")
             return Resave(file, mode == u"empty");
     } catch (const Exception& e) {

@@ -33,6 +33,17 @@ QStringList Names(const TRouzelFavouriteList& aList)
     return names;
 }
 
+// Loads aFile into aList; the error's message, or empty.
+QString MessageOfLoad(TRouzelFavouriteList& aList, const QString& aFile, qsizetype aPieceBytes)
+{
+    try {
+        aList.LoadFromFile(aFile, aPieceBytes);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
 void AddNamed(TRouzelFavouriteList& aList, const QStringList& aNames)
 {
     for (const QString& name : aNames)
@@ -308,6 +319,53 @@ private slots:
         QCOMPARE(again.UnreadSectionCount(), 0);
         again.SaveToFile(FFile);
         QCOMPARE(HeaderNames(FFile), QStringList{"Only"});
+    }
+
+    // A large file is read in pieces cut before section headers; whatever
+    // the cut, the list, the sections kept unread and the next save are what
+    // reading it whole gives.
+    void readInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("faulty");
+        QByteArray plain;
+        for (int i = 0; i < 30; ++i)
+            plain += "[Machine " + QByteArray::number(29 - i) + "]\nMAC=00:00:00:00:00:" + QByteArray::number(10 + i) +
+                     "\nSendOnStart=" + QByteArray::number(i % 2) + "\nSchedule=07:" + QByteArray::number(10 + i) +
+                     ":00\n";
+        QTest::newRow("plain") << plain << false;
+        QTest::newRow("comment first, BOM, CRLF, blanks before a header")
+            << "\xEF\xBB\xBF; top\r\n" +
+                   QByteArray(plain).replace("\n", "\r\n").replace("\r\n[Machine 7]", "\r\n  [Machine 7]")
+            << false;
+        QTest::newRow("non-ASCII names") << plain + "[B\xC3\xBCro \xE2\x82\xAC]\nMAC=00:00:00:00:01:00\n" << false;
+        QTest::newRow("faulty section in the middle")
+            << QByteArray(plain).replace("MAC=00:00:00:00:00:25", "MAC=00:00:00:00:00:2G") << true;
+    }
+    void readInPieces()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, faulty);
+        WriteFile(FFile, content);
+        TRouzelFavouriteList whole;
+        QCOMPARE(MessageOfLoad(whole, FFile, TRouzelFavouriteList::DefaultPieceBytes).isEmpty(), !faulty);
+        whole.SaveToFile(FFile + QStringLiteral(".whole"));
+        for (qsizetype piece : {1, 7, 60, 200, 1000}) {
+            TRouzelFavouriteList pieces;
+            QCOMPARE(MessageOfLoad(pieces, FFile, piece),
+                     MessageOfLoad(whole, FFile, TRouzelFavouriteList::DefaultPieceBytes));
+            QCOMPARE(Names(pieces), Names(whole));
+            for (qsizetype i = 0; i < whole.Count(); ++i) {
+                QCOMPARE(pieces[i].MAC(), whole[i].MAC());
+                QCOMPARE(pieces[i].SendOnStart(), whole[i].SendOnStart());
+                QCOMPARE(pieces[i].Schedule(), whole[i].Schedule());
+            }
+            QCOMPARE(pieces.UnreadSectionCount(), whole.UnreadSectionCount());
+            const QString saved = FFile + QStringLiteral(".pieces");
+            pieces.SaveToFile(saved);
+            QCOMPARE(ReadFile(saved), ReadFile(FFile + QStringLiteral(".whole")));
+        }
+        QCOMPARE(whole.Count(), faulty ? 15 : qsizetype(content.count("MAC=")));
     }
 
     // The refusals of a save are looked up in the catalog of the active

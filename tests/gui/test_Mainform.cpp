@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "RecordingView.h"
 
 #include "core/uConfig.h"
 #include "platform/Catalog.h"
@@ -11,11 +12,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QTimeEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cerrno>
 #include <cstring>
 
@@ -117,12 +119,23 @@ QStringList ClippedCaptions(QWidget* aWindow)
     return clipped;
 }
 
-QStringList RowNames(QTreeWidget* aView)
+// The text the list shows in aRow, aColumn.
+QString Cell(QTreeView* aView, int aRow, int aColumn)
+{
+    return aView->model()->index(aRow, aColumn).data().toString();
+}
+
+QStringList RowNames(QTreeView* aView)
 {
     QStringList names;
-    for (int i = 0; i < aView->topLevelItemCount(); ++i)
-        names.append(aView->topLevelItem(i)->text(0));
+    for (int i = 0; i < aView->model()->rowCount(); ++i)
+        names.append(Cell(aView, i, 0));
     return names;
+}
+
+bool NothingSelected(QTreeView* aView)
+{
+    return aView->selectionModel()->selectedRows().isEmpty();
 }
 
 } // namespace
@@ -143,7 +156,7 @@ class TestMainform : public QObject
         return child;
     }
     TMacEdit* MacField() const { return Child<TMacEdit>("MaskEdit_MAC"); }
-    QTreeWidget* List() const { return Child<QTreeWidget>("ListView_Favourite"); }
+    QTreeView* List() const { return Child<QTreeView>("ListView_Favourite"); }
     QString Status() const { return Child<QLabel>("StatusText")->text(); }
     QString Output() const { return Child<QPlainTextEdit>("Memo_Output")->toPlainText(); }
     void Trigger(const char* aAction) const { Child<QAction>(aAction)->trigger(); }
@@ -163,8 +176,8 @@ class TestMainform : public QObject
     }
     void ClickRow(int aRow)
     {
-        QTreeWidget* list = List();
-        const QRect rect = list->visualItemRect(list->topLevelItem(aRow));
+        QTreeView* list = List();
+        const QRect rect = list->visualRect(list->model()->index(aRow, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     void TypeMac(const QString& aKeys)
@@ -225,11 +238,11 @@ private slots:
         QCOMPARE(timer->interval(), 2000);
         QVERIFY(timer->isActive());
 
-        QTreeWidget* list = List();
-        QCOMPARE(list->columnCount(), 5);
+        QTreeView* list = List();
+        QCOMPARE(list->model()->columnCount(), 5);
         const QStringList captions{"Name", "MAC address", "Send on start", "Send on schedule", "Schedule"};
         for (int c = 0; c < 5; ++c)
-            QCOMPARE(list->headerItem()->text(c), captions[c]);
+            QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
         QCOMPARE(list->header()->sectionSize(2), 80);
         QCOMPARE(list->header()->sectionSize(3), 100);
         QCOMPARE(list->header()->sectionSize(4), 60);
@@ -280,33 +293,45 @@ private slots:
     void rowsAndTheirTexts()
     {
         Start(ThreeFavourites);
-        QTreeWidget* list = List();
-        QCOMPARE(list->topLevelItemCount(), 3);
-        QTreeWidgetItem* office = list->findItems(QStringLiteral("Office"), Qt::MatchExactly).value(0);
-        QVERIFY(office);
-        QCOMPARE(office->text(1), QStringLiteral("00:1A:2B:3C:4D:5E"));
-        QCOMPARE(office->text(2), QStringLiteral("False"));
-        QCOMPARE(office->text(3), QStringLiteral("True"));
-        QCOMPARE(office->text(4), QStringLiteral("07:30:00"));
-        QVERIFY(list->selectedItems().isEmpty());
+        QTreeView* list = List();
+        QCOMPARE(list->model()->rowCount(), 3);
+        const int office = RowNames(list).indexOf(QStringLiteral("Office"));
+        QVERIFY(office >= 0);
+        QCOMPARE(Cell(list, office, 1), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QCOMPARE(Cell(list, office, 2), QStringLiteral("False"));
+        QCOMPARE(Cell(list, office, 3), QStringLiteral("True"));
+        QCOMPARE(Cell(list, office, 4), QStringLiteral("07:30:00"));
+        QVERIFY(NothingSelected(list));
 
-        // The name can be edited in place; that changes the row alone.
-        list->editItem(office, 0);
+        // The name can be edited in place, and the new name is saved.
+        list->edit(list->model()->index(office, 0));
         auto* editor = list->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("Renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(office->text(0), QStringLiteral("Renamed"));
-        QStringList names;
-        for (qsizetype i = 0; i < FMain->Session().Favourites()->Count(); ++i)
-            names.append((*FMain->Session().Favourites())[i].Name());
-        QVERIFY(names.contains(QStringLiteral("Office")));
-        QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
+        QTRY_VERIFY(RowNames(list).contains(QStringLiteral("Renamed")));
+        QVERIFY(!RowNames(list).contains(QStringLiteral("Office")));
+        QCOMPARE(FMain->Session().Favourites()->IndexOfExactName(QStringLiteral("Office")), -1);
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(file.contains("[Renamed]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=0\nSendOnSchedule=1\nSchedule=07:30:00"),
+                 file);
+        QVERIFY2(!file.contains("[Office]"), file);
         QTRY_VERIFY(!list->viewport()->findChild<QLineEdit*>());
-        list->editItem(office, 1);
+        // Only the name column is edited in place.
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        list->edit(list->model()->index(0, 1));
         QVERIFY(!list->viewport()->findChild<QLineEdit*>());
-        FMain->FavouriteShow();
-        QVERIFY(!list->findItems(QStringLiteral("Office"), Qt::MatchExactly).isEmpty());
+
+        // A name another favourite has is refused, after the editor has closed.
+        const int renamed = RowNames(list).indexOf(QStringLiteral("Renamed"));
+        list->edit(list->model()->index(renamed, 0));
+        editor = list->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("laptop"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Boxes().Errors, QStringList{QStringLiteral("A favourite with this name already exists!")});
+        QVERIFY(RowNames(list).contains(QStringLiteral("Renamed")));
+        QCOMPARE(FDir->Read("Favourites.ini"), file);
     }
 
     void rowsInTheLocalesOrder()
@@ -387,23 +412,23 @@ private slots:
     {
         Start(ThreeFavourites);
         ClickRow(0);
-        QCOMPARE(MacField()->Text(), List()->topLevelItem(0)->text(1));
+        QCOMPARE(MacField()->Text(), Cell(List(), 0, 1));
         ClickRow(2);
-        QCOMPARE(MacField()->Text(), List()->topLevelItem(2)->text(1));
+        QCOMPARE(MacField()->Text(), Cell(List(), 2, 1));
         // Set by the selection, the field is not edited: WAKE sends without a refusal.
         QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(List()->topLevelItem(2)->text(1)))});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(Cell(List(), 2, 1)))});
         QVERIFY(Boxes().Errors.isEmpty());
     }
 
     void doubleClickWakes()
     {
         Start(ThreeFavourites);
-        QTreeWidget* list = List();
-        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        QTreeView* list = List();
+        const QRect row = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(list->topLevelItem(1)->text(1)))});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(Cell(list, 1, 1)))});
         // Below the last row it wakes what the field holds.
         MacField()->SetText(QStringLiteral("01:02:03:04:05:06"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
@@ -436,7 +461,7 @@ private slots:
         QVERIFY2(file.contains("SendOnSchedule=1"), file);
         QVERIFY2(file.contains("Schedule=07:30:00"), file);
         QCOMPARE(RowNames(List()), QStringList{QStringLiteral("Office")});
-        QVERIFY(List()->selectedItems().isEmpty());
+        QVERIFY(NothingSelected(List()));
     }
 
     void cancelledCommandsChangeNothing_data()
@@ -452,7 +477,7 @@ private slots:
         QFETCH(QString, command);
         Start(ThreeFavourites);
         ClickRow(0);
-        const QString nameBefore = List()->topLevelItem(0)->text(0);
+        const QString nameBefore = Cell(List(), 0, 0);
         bool shown = false;
         WhenModal([&](QDialog* aDialog) {
             shown = aDialog != nullptr;
@@ -478,8 +503,8 @@ private slots:
         QCOMPARE(shown, command != u"delete");
         QCOMPARE(FDir->Read("Favourites.ini"), ThreeFavourites);
         QVERIFY(!FDir->Exists("Favourites.ini.bak"));
-        QCOMPARE(List()->topLevelItemCount(), 3);
-        QCOMPARE(List()->topLevelItem(0)->text(0), nameBefore);
+        QCOMPARE(List()->model()->rowCount(), 3);
+        QCOMPARE(Cell(List(), 0, 0), nameBefore);
         TRouzelFavouriteList* favourites = FMain->Session().Favourites();
         QCOMPARE(favourites->Count(), 3);
         for (qsizetype i = 0; i < favourites->Count(); ++i)
@@ -513,12 +538,12 @@ private slots:
                  file);
         QVERIFY2(!file.contains("[Office]"), file);
         QVERIFY(RowNames(List()).contains(QStringLiteral("Office 2")));
-        QVERIFY(List()->selectedItems().isEmpty());
+        QVERIFY(NothingSelected(List()));
         // Nothing selected after the refill: Edit and Delete do nothing.
         QTest::keyClick(FMain.get(), Qt::Key_E, Qt::ControlModifier);
         QTest::keyClick(FMain.get(), Qt::Key_Delete);
         QVERIFY(Boxes().Questions.isEmpty());
-        QCOMPARE(List()->topLevelItemCount(), 3);
+        QCOMPARE(List()->model()->rowCount(), 3);
     }
 
     void deleteFavourite()
@@ -540,6 +565,65 @@ private slots:
         QVERIFY2(!file.contains("Laptop"), file);
         QVERIFY2(file.contains("[Office]") && file.contains("[media]"), file);
         QCOMPARE(FDir->Read("Favourites.ini.bak"), ThreeFavourites);
+    }
+
+    // Another process adds a favourite: the running window shows it within
+    // moments, with the selected favourite still selected.
+    void showsAnotherProcesssChange()
+    {
+        Start(ThreeFavourites);
+        ClickRow(RowNames(List()).indexOf(QStringLiteral("Office")));
+        const QString field = MacField()->Text();
+        QProcess other;
+        other.start(QStringLiteral(FAVOURITES_HELPER),
+                    {QStringLiteral("add"), FDir->Path(), QStringLiteral("Other"), QStringLiteral("2")});
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(RowNames(List()).contains(QStringLiteral("Other 001")), 5000);
+        QCOMPARE(List()->model()->rowCount(), 5);
+        const QModelIndexList selected = List()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected[0].data().toString(), QStringLiteral("Office"));
+        QCOMPARE(MacField()->Text(), field);
+        QVERIFY(Boxes().Errors.isEmpty());
+
+        // Editing it here now goes on from what the other process saved.
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            aDialog->findChild<QCheckBox*>(QStringLiteral("CheckBoxSendOnStartup"))->setChecked(true);
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+        });
+        Trigger("Edit1");
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(file.contains("[Other 000]") && file.contains("[Other 001]"), file);
+        QVERIFY2(file.contains("[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=1"), file);
+    }
+
+    // A favourite that another window deleted cannot be edited here: the
+    // refusal says so and the list shows the file as it is.
+    void editOfAFavouriteDeletedElsewhere()
+    {
+        Start(ThreeFavourites);
+        ClickRow(RowNames(List()).indexOf(QStringLiteral("Office")));
+        WhenModal([&](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            // Meanwhile, in another window.
+            TNullView view;
+            TWakeSession other(view, FDir->Path());
+            other.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
+            other.DeleteFavourite(QStringLiteral("Office"));
+            aDialog->findChild<QLineEdit*>(QStringLiteral("EditBeschreibung"))->setText(QStringLiteral("Office 2"));
+            QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+        });
+        // Through the shortcut, so the refusal takes the way to the error box.
+        QTest::keyClick(FMain.get(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(Boxes().Errors,
+                 QStringList{QStringLiteral("The favourite \"Office\" was deleted or renamed in another window.")});
+        QCOMPARE(RowNames(List()), (QStringList{QStringLiteral("Laptop"), QStringLiteral("media")}));
+        const QByteArray file = FDir->Read("Favourites.ini");
+        QVERIFY2(!file.contains("Office") && file.contains("[Laptop]") && file.contains("[media]"), file);
     }
 
     void favouriteDialogRefusesABadMac()
@@ -639,7 +723,7 @@ private slots:
         QCOMPARE(Child<QGroupBox>("GroupBox_Send")->title(), QStringLiteral("Paket senden"));
         QCOMPARE(Child<QLabel>("Label_MacAdress")->text(), QStringLiteral("MAC-Adresse"));
         QCOMPARE(Child<QMenu>("Language1")->title(), QStringLiteral("Extras"));
-        QCOMPARE(List()->headerItem()->text(1), QStringLiteral("MAC-Adresse"));
+        QCOMPARE(List()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("MAC-Adresse"));
         QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:33:44:55"));
         QCoreApplication::sendPostedEvents();
 
@@ -688,7 +772,7 @@ private slots:
         Trigger("Delete1");
         QCOMPARE(Boxes().Questions, QStringList{gettext(question)});
         QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
-        QCOMPARE(Status(), gettext(sent).replace(QStringLiteral("%s"), List()->topLevelItem(0)->text(1)));
+        QCOMPARE(Status(), gettext(sent).replace(QStringLiteral("%s"), Cell(List(), 0, 1)));
         FReceiver.Receive();
         QString title;
         WhenModal([&](QDialog* aDialog) {
