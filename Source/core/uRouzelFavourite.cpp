@@ -124,13 +124,6 @@ bool TRouzelFavouriteItem::CheckMac(const QString& aText)
     return true;
 }
 
-namespace {
-const QString KeyMac = QStringLiteral("MAC");
-const QString KeySendOnStart = QStringLiteral("SendOnStart");
-const QString KeySendOnSchedule = QStringLiteral("SendOnSchedule");
-const QString KeySchedule = QStringLiteral("Schedule");
-} // namespace
-
 TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavouriteItem> aItem)
 {
     FItems.push_back(std::move(aItem));
