@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QLibrary>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +55,9 @@ int RunWindowed(int& argc, char** argv, TWakeSession* aSession, const QString* a
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails like any refused write
+#endif
     TStartPara::SetCommandLine(argc, argv);
     const TStartPara params;
     if (!params.Silent())
