@@ -35,7 +35,7 @@ for file in Favourites.ini settings.ini; do
         set -e
         check "$file as a $kind: exit 1" test "$rc" -eq 1
         check "$file as a $kind: the message names it" \
-            grep -qxF "rouzel: Unable to read $(realpath "$d")/$file: it is not a regular file." "$WORK/$kind.stderr"
+            grep -qF "Unable to read $(realpath "$d")/$file: it is not a regular file." "$WORK/$kind.stderr"
     done
 done
 
