@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLibrary>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -124,6 +125,9 @@ int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails like any refused write
+#endif
     TStartPara::SetCommandLine(argc, argv);
     SetCatalogWarningHandler(&WriteMessage);
     const QStringList arguments = Arguments(argc, argv);

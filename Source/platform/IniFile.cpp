@@ -1,14 +1,13 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "Catalog.h"
 #include "SysUtils.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,20 +29,6 @@ QStringView TrimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-QString DecodeFile(const QByteArray& aData)
-{
-    if (aData.startsWith("\xFF\xFE") || aData.startsWith("\xFE\xFF")) {
-        auto decode = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
-        return decode(aData);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
-    QString text = utf8(aData.startsWith("\xEF\xBB\xBF") ? QByteArrayView(aData).sliced(3) : QByteArrayView(aData));
-    if (!utf8.hasError())
-        return text;
-    // Files written by other tools in a legacy code page.
-    return QString::fromLatin1(aData);
-}
-
 std::filesystem::path FsPath(const QString& aFileName)
 {
 #ifdef Q_OS_WIN
@@ -53,81 +38,33 @@ std::filesystem::path FsPath(const QString& aFileName)
 #endif
 }
 
-bool IsLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0;
-}
-
-// A code unit that cannot stand in a header line or in UTF-8 as it is.
-bool NeedsEscape(QStringView aName, qsizetype i)
-{
-    const QChar c = aName[i];
-    if (IsLineBreak(c.unicode()))
-        return true;
-    if (c.isHighSurrogate())
-        return i + 1 >= aName.size() || !aName[i + 1].isLowSurrogate();
-    if (c.isLowSurrogate())
-        return i == 0 || !aName[i - 1].isHighSurrogate();
-    return false;
-}
-
-bool IsHexDigit(QChar c)
-{
-    return HexDigitValue(c) >= 0;
-}
-
 } // namespace
 
 TIniFile::TIniFile(QString aFileName, int aOptions)
     : FFileName(std::move(aFileName)), FSectionsApart((aOptions & SectionsApart) != 0)
 {
-    if (!(aOptions & StartEmpty))
-        Load();
+    if (aOptions & StartEmpty)
+        return;
+    if (auto text = ReadTextFile(FFileName)) {
+        FText = std::move(*text);
+        Parse();
+    }
 }
 
-void TIniFile::Load()
+void TIniFile::LoadFrom(QIODevice& aDevice)
 {
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // UTF-8 is decoded piece by piece straight into the text: a large file
-    // is never held twice. Other encodings take the plain road.
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 got = file.read(piece.data(), piece.size());
-    QByteArrayView head(piece.constData(), qMax<qint64>(got, 0));
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        LoadFromBytes(head.toByteArray() + file.readAll());
-        return;
-    }
     Clear();
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head = head.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
-    // A UTF-8 byte never makes more than one UTF-16 unit.
-    FText.resize(qMax<qsizetype>(file.size(), 0) + piece.size());
-    qsizetype used = 0;
-    while (got > 0) {
-        if (FText.size() - used < head.size()) // the file grew while it was read
-            FText.resize(FText.size() * 2);
-        used = utf8.appendToBuffer(FText.data() + used, head) - FText.constData();
-        got = file.read(piece.data(), piece.size());
-        head = QByteArrayView(piece.constData(), qMax<qint64>(got, 0));
-    }
-    FText.truncate(used);
-    if (utf8.hasError()) {
-        // Files written by other tools in a legacy code page.
-        file.seek(0);
-        LoadFromBytes(file.readAll());
-        return;
-    }
+    if (!DecodeText(aDevice, FText))
+        throw EFileException(QStringLiteral("The INI text is larger than %1 MiB.").arg(MaxTextFileSize >> 20));
     Parse();
 }
 
 void TIniFile::LoadFromBytes(const QByteArray& aData)
 {
-    Clear();
-    FText = DecodeFile(aData);
-    Parse();
+    QBuffer buffer;
+    buffer.setData(aData);
+    buffer.open(QIODevice::ReadOnly);
+    LoadFrom(buffer);
 }
 
 void TIniFile::Parse()
@@ -157,10 +94,9 @@ void TIniFile::Parse()
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
             const QStringView name = TrimBlanks(line.mid(1, close < 0 ? -1 : close - 1));
-            // A repeated header adds to the section already read, unless
-            // the caller wants every header as it stands.
-            const qsizetype found = FSectionsApart ? -1 : FindSection(name.toString());
-            current = found >= 0 ? &FSections[size_t(found)] : &AddSection(name, raw);
+            // A repeated header is a section of its own; looked up by name,
+            // the first one answers.
+            current = &AddSection(name, raw);
             // One allocation for the lines of the section.
             qsizetype count = 0;
             for (qsizetype p = pos, q = 0; p < n && !isHeader(text.mid(p, lineEnd(p, q) - p)); p = q)
@@ -316,8 +252,9 @@ QStringList TIniFile::ReadSections() const
 {
     QStringList names;
     names.reserve(qsizetype(FSections.size()));
-    for (const auto& s : FSections)
-        names.append(s.Name.toString());
+    for (size_t i = 0; i < FSections.size(); ++i)
+        if (FSectionsApart || FindSection(FSections[i].Name.toString()) == qsizetype(i))
+            names.append(FSections[i].Name.toString());
     return names;
 }
 
@@ -329,7 +266,7 @@ bool TIniFile::SectionExists(const QString& aSection) const
 void TIniFile::CheckNoLineBreak(const QString& aText)
 {
     for (QChar c : aText)
-        if (IsLineBreak(c.unicode()))
+        if (IsIniLineBreak(c.unicode()))
             throw EIniFileException(
                 QStringLiteral("A line break cannot be stored in an INI file: %1").arg(aText.simplified()));
 }
@@ -416,14 +353,21 @@ template <typename TSink> bool TIniFile::Serialize(TSink&& aSink) const
     return piece.isEmpty() || aSink(piece);
 }
 
+bool TIniFile::WriteTo(QIODevice& aDevice) const
+{
+    return Serialize([&aDevice](const QString& aPiece) {
+        const QByteArray bytes = aPiece.toUtf8();
+        return aDevice.write(bytes) == bytes.size();
+    });
+}
+
 QByteArray TIniFile::ToBytes() const
 {
-    QByteArrayList pieces;
-    Serialize([&pieces](const QString& aPiece) {
-        pieces.append(aPiece.toUtf8());
-        return true;
-    });
-    return pieces.join();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    WriteTo(buffer);
+    return bytes;
 }
 
 void TIniFile::UpdateFile()
@@ -445,63 +389,39 @@ void TIniFile::MoveToBackup(const QString& aFileName, const QString& aBackupFile
 {
     if (!QFileInfo(aFileName).exists() && !QFileInfo(aFileName).isSymLink()) {
         QFile::remove(aBackupFileName);
-        return;
+    } else {
+        std::error_code error;
+        std::filesystem::rename(FsPath(aFileName), FsPath(aBackupFileName), error);
+        if (error)
+            throw WriteError(aFileName, QString::fromLocal8Bit(error.message()));
     }
-    std::error_code error;
-    std::filesystem::rename(FsPath(aFileName), FsPath(aBackupFileName), error);
-    if (error)
-        throw WriteError(aFileName);
+    TAtomicFile::RemoveLeftovers(aFileName, aBackupFileName);
 }
 
-EIniFileException TIniFile::WriteError(const QString& aFileName)
+EIniFileException TIniFile::WriteError(const QString& aFileName, const QString& aReason)
 {
     return EIniFileException(ReplaceFirst(gettext(QStringLiteral("In %s kann nicht geschrieben werden")),
-                                          QStringLiteral("%s"), QDir::toNativeSeparators(aFileName)));
+                                          QStringLiteral("%s"), QDir::toNativeSeparators(aFileName)),
+                             aReason);
 }
 
 namespace {
 
-// Puts a complete copy of aFileName under aBackupFileName in one rename, so
-// the backup is the old one or the new one at every instant. False when there
-// is no file to keep.
-bool KeepBackup(const QString& aFileName, const QString& aBackupFileName)
+// The per-user folder is made by the first save, not before.
+QString WithFolderMade(QString aFileName)
 {
-    const QFileInfo info(aFileName);
-    if (!info.exists())
-        return false;
-    // A link to a link would follow the file to its new content.
-    const QString source = info.isSymLink() ? info.canonicalFilePath() : aFileName;
-    const QString temporary = aBackupFileName + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
-    std::error_code error;
-    std::filesystem::remove(FsPath(temporary), error);
-    std::filesystem::create_hard_link(FsPath(source), FsPath(temporary), error);
-    if (error) {
-        // Not every file system links; a copy serves as well.
-        error.clear();
-        std::filesystem::copy_file(FsPath(source), FsPath(temporary), std::filesystem::copy_options::overwrite_existing,
-                                   error);
-    }
-    if (!error)
-        std::filesystem::rename(FsPath(temporary), FsPath(aBackupFileName), error);
-    if (error) {
-        std::filesystem::remove(FsPath(temporary), error);
-        throw TIniFile::WriteError(aBackupFileName);
-    }
-    return true;
+    ForceDirectories(QFileInfo(aFileName).absolutePath());
+    return aFileName;
 }
 
 } // namespace
 
 TIniWriter::TIniWriter(QString aFileName)
-    : FFileName(std::move(aFileName)), FFile(std::make_unique<QSaveFile>(FFileName))
+    : FFileName(WithFolderMade(std::move(aFileName))), FFile(std::make_unique<TAtomicFile>(FFileName))
 {
-    // The per-user folder is made by the first save, not before.
-    ForceDirectories(QFileInfo(FFileName).absolutePath());
-    FFailed = !FFile->open(QIODevice::WriteOnly);
     FPiece.reserve(PieceSize + 1024);
 }
 
-// An uncommitted QSaveFile removes its temporary file.
 TIniWriter::~TIniWriter() = default;
 
 void TIniWriter::Pass(qsizetype aAtLeast)
@@ -510,7 +430,9 @@ void TIniWriter::Pass(qsizetype aAtLeast)
         return;
     if (!FFailed) {
         const QByteArray bytes = FPiece.toUtf8();
-        FFailed = FFile->write(bytes) != bytes.size();
+        FFailed = FFile->Device().write(bytes) != bytes.size();
+        if (FFailed)
+            FReason = qt_error_string(); // the system's word, before anything else can change it
     }
     FPiece.resize(0);
 }
@@ -559,75 +481,10 @@ void TIniWriter::WriteText(QStringView aText)
 void TIniWriter::Commit(const QString& aBackupFileName)
 {
     Pass(1);
-    // QSaveFile commits even after its buffer failed to reach the disk, so
-    // the flush is checked here: a short file must never replace a whole one.
-    if (FFailed || !FFile->flush()) {
-        FFile->cancelWriting();
-        throw TIniFile::WriteError(FFileName);
+    if (FFailed) {
+        FFile.reset(); // nothing of it stays
+        throw TIniFile::WriteError(FFileName, FReason);
     }
-    bool hadFile = false;
-    if (!aBackupFileName.isEmpty()) {
-        try {
-            hadFile = KeepBackup(FFileName, aBackupFileName);
-        } catch (...) {
-            FFile->cancelWriting();
-            throw;
-        }
-    }
-    if (!FFile->commit())
-        throw TIniFile::WriteError(FFileName);
-    if (!aBackupFileName.isEmpty() && !hadFile)
-        QFile::remove(aBackupFileName);
-}
-
-QString TIniFile::EncodeSectionName(const QString& aName)
-{
-    const qsizetype n = aName.size();
-    bool plain = !(n > 0 && (IsBlank(aName.front()) || IsBlank(aName.back()))) &&
-                 !(n >= 2 && aName.front() == u'"' && aName.back() == u'"');
-    for (qsizetype i = 0; plain && i < n; ++i)
-        plain = aName[i] != u']' && !NeedsEscape(aName, i);
-    if (plain)
-        return aName;
-    QString out;
-    out.reserve(n + 8);
-    out += u'"';
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = aName[i];
-        if (c == u'\\') {
-            out += QStringLiteral("\\\\");
-        } else if (c == u']' || NeedsEscape(aName, i)) {
-            // Never a "]" in the escape, or the header would end there.
-            out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-        } else {
-            out += c;
-        }
-    }
-    out += u'"';
-    return out;
-}
-
-QString TIniFile::DecodeSectionName(const QString& aHeaderName)
-{
-    const qsizetype n = aHeaderName.size();
-    if (n < 2 || aHeaderName.front() != u'"' || aHeaderName.back() != u'"')
-        return aHeaderName;
-    QString name;
-    name.reserve(n);
-    for (qsizetype i = 1; i < n - 1; ++i) {
-        QChar c = aHeaderName[i];
-        if (c == u'\\' && i + 1 < n - 1) {
-            if (aHeaderName[i + 1] == u'u' && i + 5 < n - 1 && IsHexDigit(aHeaderName[i + 2]) &&
-                IsHexDigit(aHeaderName[i + 3]) && IsHexDigit(aHeaderName[i + 4]) && IsHexDigit(aHeaderName[i + 5])) {
-                c = QChar(char16_t(aHeaderName.mid(i + 2, 4).toUShort(nullptr, 16)));
-                i += 5;
-            } else {
-                c = aHeaderName[++i];
-            }
-        }
-        name += c;
-    }
-    // Only the exact form writing makes is a quoted name; anything else is a
-    // header someone wrote by hand and means what it says.
-    return EncodeSectionName(name) == aHeaderName ? name : aHeaderName;
+    if (const auto error = FFile->Commit(aBackupFileName))
+        throw TIniFile::WriteError(error->FileName, error->Reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Exception.h"
+#include "IniSectionName.h"
+#include "TextFile.h"
 
 #include <QHash>
 #include <QString>
@@ -8,17 +9,29 @@
 #include <memory>
 #include <vector>
 
-class EIniFileException : public Exception
+// A refused write; the message is the program's, the reason the system's.
+class EIniFileException : public EFileException
 {
 public:
-    using Exception::Exception;
+    explicit EIniFileException(QString aMessage, QString aReason = QString())
+        : EFileException(std::move(aMessage)), FReason(std::move(aReason))
+    {
+    }
+    const QString& Reason() const { return FReason; }
+
+private:
+    QString FReason;
 };
 
-class QSaveFile;
+class QIODevice;
+class TAtomicFile;
 
 // An INI file held in memory: parsed once, changed in place, written back whole
 // and atomically by UpdateFile. Section and key names match with ASCII case
-// folding; unknown sections, keys and comment lines survive a rewrite.
+// folding; unknown sections, keys and comment lines survive a rewrite. As in
+// the profile files this format comes from, a name answers with its first
+// section only: a later header of the same name is kept as it stands, never
+// read by name and never written into.
 class TIniFile
 {
 public:
@@ -26,8 +39,10 @@ public:
 
     // Options of the constructor.
     static constexpr int StartEmpty = 1;    // do not read the file: it is to be written anew
-    static constexpr int SectionsApart = 2; // a repeated header starts a section of its own
+    static constexpr int SectionsApart = 2; // ReadSections lists a repeated header again
 
+    // Reads the file unless StartEmpty: a missing file is an empty one; any
+    // other file that is not a readable regular file raises EFileException.
     explicit TIniFile(QString aFileName, int aOptions = 0);
     // Its lines point into texts it owns: it moves, it is not copied.
     TIniFile(TIniFile&&) = default;
@@ -42,8 +57,8 @@ public:
     QStringList ReadSections() const;
     bool SectionExists(const QString& aSection) const;
 
-    // The sections by position, in file order; with SectionsApart a repeated
-    // header has a position of its own.
+    // The sections by position, in file order; a repeated header has a
+    // position of its own.
     qsizetype SectionCount() const { return qsizetype(FSections.size()); }
     QString SectionName(qsizetype aSection) const { return FSections[size_t(aSection)].Name.toString(); }
     QString ReadStringAt(qsizetype aSection, const QString& aKey, const QString& aDefault) const;
@@ -69,23 +84,19 @@ public:
     // without aFileName the backup is removed (a failure to remove is ignored).
     static void MoveToBackup(const QString& aFileName, const QString& aBackupFileName);
 
-    // Serialized form of the content in memory.
+    // The content in memory as UTF-8, and content read from a device (to
+    // its end) or from bytes, decoded as every file is (see DecodeText).
+    bool WriteTo(QIODevice& aDevice) const;
     QByteArray ToBytes() const;
+    void LoadFrom(QIODevice& aDevice);
     void LoadFromBytes(const QByteArray& aData);
 
-    // A section name in the form that reads back as the same name. A header
-    // trims blanks and ends at the first "]", and a name must stay on its
-    // line, so a name with blanks at either end, a "]", a line break or half
-    // a surrogate pair is written in double quotes with backslash escapes:
-    // "\\" for "\", "\uXXXX" (hex code unit) for the others. A name that is
-    // itself in double quotes gets a pair more. Every other name is written as
-    // it is. Reading undoes the quotes only where they are exactly what
-    // writing makes, so hand-written headers read as they always did.
-    static QString EncodeSectionName(const QString& aName);
-    static QString DecodeSectionName(const QString& aHeaderName);
+    // See EncodeIniSectionName.
+    static QString EncodeSectionName(const QString& aName) { return EncodeIniSectionName(aName); }
+    static QString DecodeSectionName(const QString& aHeaderName) { return DecodeIniSectionName(aHeaderName); }
 
     // The error of a write the system refuses.
-    static EIniFileException WriteError(const QString& aFileName);
+    static EIniFileException WriteError(const QString& aFileName, const QString& aReason = QString());
 
     // Refuses a text that would break its line.
     static void CheckNoLineBreak(const QString& aText);
@@ -109,7 +120,6 @@ private:
         std::vector<TLine> Lines;
     };
 
-    void Load();
     void Parse();
     qsizetype FindSection(const QString& aName) const;
     TSection& AddSection(QStringView aName, QStringView aHeader, const QString& aLookupName = QString());
@@ -134,7 +144,7 @@ private:
 };
 
 // Writes a new INI file from beginning to end without holding it in memory,
-// and puts it in place of the old one in a single step.
+// and puts it in place of the old one in a single step (TAtomicFile).
 class TIniWriter
 {
 public:
@@ -155,16 +165,15 @@ public:
     // Flushes the whole new file and then replaces the old one with it; raises
     // "In %s kann nicht geschrieben werden" and leaves the old file as it was
     // when any write failed. With aBackupFileName the replaced file is kept
-    // under that name: it is linked (or copied) aside and renamed into place
-    // while the file itself still stands, so a complete file exists at every
-    // instant; without a previous file the backup is removed afterwards.
+    // under that name (see TAtomicFile::Commit).
     void Commit(const QString& aBackupFileName = QString());
 
 private:
     void Pass(qsizetype aAtLeast);
 
     QString FFileName;
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TAtomicFile> FFile;
     QString FPiece;
+    QString FReason;
     bool FFailed = false;
 };

@@ -203,7 +203,8 @@ std::optional<QTime> TLongTimeFormat::Parse(QStringView aText) const
             return std::nullopt;
         int digits = 0;
         for (; i <= last && aText[i].isDigit(); ++i, ++digits)
-            numbers[count] = numbers[count] * 10 + aText[i].digitValue();
+            if (digits < 2) // a longer run is refused below; it must not overflow on the way
+                numbers[count] = numbers[count] * 10 + aText[i].digitValue();
         if (digits == 0 || digits > 2)
             return std::nullopt;
         ++count;

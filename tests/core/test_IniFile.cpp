@@ -7,6 +7,11 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -18,7 +23,7 @@ private slots:
     void integerRule_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value");  // 9 stands for "does not convert"
+        QTest::addColumn<int>("value"); // 9 stands for "does not convert"
         QTest::newRow("decimal") << "31" << 31;
         QTest::newRow("leading blanks") << "  7" << 7;
         QTest::newRow("plus") << "+12" << 12;
@@ -55,41 +60,42 @@ private slots:
     {
         WriteFile(Path("a.ini"), "[Settings]\nHOST=10.0.0.255\n");
         const TIniFile ini(Path("a.ini"));
-        QCOMPARE(ini.ReadString("settings", "host", "x"), QStringLiteral("10.0.0.255"));
-        QCOMPARE(ini.ReadString("SETTINGS", "Host", "x"), QStringLiteral("10.0.0.255"));
-        QCOMPARE(ini.ReadString("settings", "port", "x"), QStringLiteral("x"));
-        QCOMPARE(ini.ReadString("other", "host", "x"), QStringLiteral("x"));
+        QCOMPARE(ini.ReadString(u"settings"_s, u"host"_s, u"x"_s), u"10.0.0.255"_s);
+        QCOMPARE(ini.ReadString(u"SETTINGS"_s, u"Host"_s, u"x"_s), u"10.0.0.255"_s);
+        QCOMPARE(ini.ReadString(u"settings"_s, u"port"_s, u"x"_s), u"x"_s);
+        QCOMPARE(ini.ReadString(u"other"_s, u"host"_s, u"x"_s), u"x"_s);
     }
 
     void emptyValueIsNotDefault()
     {
         WriteFile(Path("b.ini"), "[s]\nk=\n");
-        QCOMPARE(TIniFile(Path("b.ini")).ReadString("s", "k", "default"), QString());
+        QCOMPARE(TIniFile(Path("b.ini")).ReadString(u"s"_s, u"k"_s, u"default"_s), QString());
     }
 
     void longValueIsCut()
     {
         WriteFile(Path("c.ini"), "[s]\nk=" + QByteArray(5000, 'v') + "\n");
-        QCOMPARE(TIniFile(Path("c.ini")).ReadString("s", "k", "").size(), 2047);
+        QCOMPARE(TIniFile(Path("c.ini")).ReadString(u"s"_s, u"k"_s, u""_s).size(), 2047);
     }
 
     void rewriteKeepsOtherContent()
     {
         WriteFile(Path("d.ini"), "; a comment\n[other]\nkeep = this \n\n[settings]\nhost=a\nextra=1\n\n[tail]\nz=2\n");
         TIniFile ini(Path("d.ini"));
-        ini.WriteString("SETTINGS", "host", "b");
-        ini.WriteString("settings", "port", "9");
+        ini.WriteString(u"SETTINGS"_s, u"host"_s, u"b"_s);
+        ini.WriteString(u"settings"_s, u"port"_s, u"9"_s);
         ini.UpdateFile();
-        QCOMPARE(ReadFile(Path("d.ini")),
-                 QByteArray("; a comment\n[other]\nkeep = this \n\n[settings]\nhost=b\nextra=1\nport=9\n\n[tail]\nz=2\n"));
+        QCOMPARE(
+            ReadFile(Path("d.ini")),
+            QByteArray("; a comment\n[other]\nkeep = this \n\n[settings]\nhost=b\nextra=1\nport=9\n\n[tail]\nz=2\n"));
     }
 
     void utf8RoundTrip()
     {
         TIniFile ini(Path("e.ini"));
-        ini.WriteString(QStringLiteral("Büro"), "k", QStringLiteral("Ärger 東京"));
+        ini.WriteString(u"Büro"_s, u"k"_s, u"Ärger 東京"_s);
         ini.UpdateFile();
-        QCOMPARE(TIniFile(Path("e.ini")).ReadString(QStringLiteral("Büro"), "k", ""), QStringLiteral("Ärger 東京"));
+        QCOMPARE(TIniFile(Path("e.ini")).ReadString(u"Büro"_s, u"k"_s, u""_s), u"Ärger 東京"_s);
     }
 
     void lineBreakRefused_data()
@@ -97,10 +103,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value LF") << "s" << "k" << "a\n[evil]\nx=1";
-        QTest::newRow("value CR") << "s" << "k" << "a\rb";
-        QTest::newRow("key") << "s" << "k\nx" << "v";
-        QTest::newRow("section") << "s]\n[t" << "k" << "v";
+        QTest::newRow("value LF") << "s"
+                                  << "k"
+                                  << "a\n[evil]\nx=1";
+        QTest::newRow("value CR") << "s"
+                                  << "k"
+                                  << "a\rb";
+        QTest::newRow("key") << "s"
+                             << "k\nx"
+                             << "v";
+        QTest::newRow("section") << "s]\n[t"
+                                 << "k"
+                                 << "v";
     }
     void lineBreakRefused()
     {
@@ -115,12 +129,12 @@ private slots:
     void writeRefused()
     {
         // A folder that cannot be made: a file stands where it would be.
-        WriteFile(FDir.filePath(QStringLiteral("missing-dir")), QByteArray());
-        TIniFile ini(FDir.filePath(QStringLiteral("missing-dir/g.ini")));
-        ini.WriteString("s", "k", "v");
+        WriteFile(FDir.filePath(u"missing-dir"_s), QByteArray());
+        TIniFile ini(FDir.filePath(u"missing-dir/g.ini"_s));
+        ini.WriteString(u"s"_s, u"k"_s, u"v"_s);
         VERIFY_THROWS_MESSAGE(EIniFileException,
-                              "In " + QDir::toNativeSeparators(Path("missing-dir/g.ini")) +
-                                  " kann nicht geschrieben werden",
+                              u"In "_s + QDir::toNativeSeparators(Path("missing-dir/g.ini")) +
+                                  u" kann nicht geschrieben werden"_s,
                               ini.UpdateFile());
     }
 
@@ -128,8 +142,23 @@ private slots:
     {
         WriteFile(Path("h.ini"), "[b]\nx=1\n[a]\n[B]\ny=2\n");
         const TIniFile ini(Path("h.ini"));
-        QCOMPARE(ini.ReadSections(), QStringList({"b", "a"}));
-        QCOMPARE(ini.ReadString("b", "y", ""), QStringLiteral("2"));
+        QCOMPARE(ini.ReadSections(), QStringList({u"b"_s, u"a"_s}));
+        // Only the first section of a name is read.
+        QCOMPARE(ini.ReadString(u"b"_s, u"x"_s, u"-"_s), u"1"_s);
+        QCOMPARE(ini.ReadString(u"b"_s, u"y"_s, u"-"_s), u"-"_s);
+    }
+
+    void secondSectionOfANameIsLeftAsItIs()
+    {
+        WriteFile(Path("h2.ini"), "[settings]\nhost=a\n[other]\nk=v\n[SETTINGS]\nport=1\nhost=z\n");
+        TIniFile ini(Path("h2.ini"));
+        QCOMPARE(ini.ReadString(u"settings"_s, u"host"_s, u"-"_s), u"a"_s);
+        QCOMPARE(ini.ReadString(u"settings"_s, u"port"_s, u"-"_s), u"-"_s);
+        ini.WriteString(u"settings"_s, u"port"_s, u"9"_s);
+        ini.WriteString(u"settings"_s, u"host"_s, u"b"_s);
+        ini.UpdateFile();
+        QCOMPARE(ReadFile(Path("h2.ini")),
+                 QByteArray("[settings]\nhost=b\nport=9\n[other]\nk=v\n[SETTINGS]\nport=1\nhost=z\n"));
     }
 
     void sectionsApart()
@@ -137,13 +166,13 @@ private slots:
         WriteFile(Path("i.ini"), "[b]\nx=1\n[a]\n[B]\ny=2\n");
         const TIniFile ini(Path("i.ini"), TIniFile::SectionsApart);
         QCOMPARE(ini.SectionCount(), 3);
-        QCOMPARE(ini.SectionName(2), QStringLiteral("B"));
-        QCOMPARE(ini.ReadStringAt(2, "Y", "-"), QStringLiteral("2"));
-        QCOMPARE(ini.ReadStringAt(0, "y", "-"), QStringLiteral("-"));
-        QCOMPARE(ini.ReadIntegerAt(0, "x", 9), 1);
+        QCOMPARE(ini.SectionName(2), u"B"_s);
+        QCOMPARE(ini.ReadStringAt(2, u"Y"_s, u"-"_s), u"2"_s);
+        QCOMPARE(ini.ReadStringAt(0, u"y"_s, u"-"_s), u"-"_s);
+        QCOMPARE(ini.ReadIntegerAt(0, u"x"_s, 9), 1);
         // Looked up by name, the first of them answers.
-        QCOMPARE(ini.ReadString("b", "x", "-"), QStringLiteral("1"));
-        QCOMPARE(ini.ReadString("b", "y", "-"), QStringLiteral("-"));
+        QCOMPARE(ini.ReadString(u"b"_s, u"x"_s, u"-"_s), u"1"_s);
+        QCOMPARE(ini.ReadString(u"b"_s, u"y"_s, u"-"_s), u"-"_s);
     }
 
     void sectionsTextAsRead()
@@ -160,7 +189,7 @@ private slots:
         WriteFile(Path("k.ini"), "[old]\nk=v\n");
         TIniFile ini(Path("k.ini"), TIniFile::StartEmpty);
         QCOMPARE(ini.SectionCount(), 0);
-        ini.WriteString("new", "k", "v");
+        ini.WriteString(u"new"_s, u"k"_s, u"v"_s);
         ini.UpdateFile();
         QCOMPARE(ReadFile(Path("k.ini")), QByteArray("[new]\nk=v\n"));
     }
@@ -170,17 +199,17 @@ private slots:
         WriteFile(Path("k2.ini"), "[old]\nk=v\n");
         TIniWriter writer(Path("k2.ini"));
         for (int i = 0; i < 5000; ++i) {
-            writer.WriteSection(QStringLiteral("s%1").arg(i));
-            writer.WriteString("k", QString::number(i));
+            writer.WriteSection(u"s%1"_s.arg(i));
+            writer.WriteString(u"k"_s, QString::number(i));
         }
         writer.WriteText(u"[kept]\n x = 1\n");
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, writer.WriteString("k", "two\nlines"));
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, writer.WriteString(u"k"_s, u"two\nlines"_s));
         QCOMPARE(ReadFile(Path("k2.ini")), QByteArray("[old]\nk=v\n")); // nothing shows before the commit
         writer.Commit();
         const TIniFile ini(Path("k2.ini"));
         QCOMPARE(ini.SectionCount(), 5001);
-        QCOMPARE(ini.ReadString("S4999", "K", ""), QStringLiteral("4999"));
-        QCOMPARE(ini.ReadString("kept", "x", ""), QStringLiteral("1"));
+        QCOMPARE(ini.ReadString(u"S4999"_s, u"K"_s, u""_s), u"4999"_s);
+        QCOMPARE(ini.ReadString(u"kept"_s, u"x"_s, u""_s), u"1"_s);
         QByteArray expected;
         for (int i = 0; i < 5000; ++i)
             expected += "[s" + QByteArray::number(i) + "]\nk=" + QByteArray::number(i) + "\n";
@@ -191,9 +220,9 @@ private slots:
     {
         {
             TIniWriter writer(Path("k3.ini"));
-            writer.WriteSection("s");
+            writer.WriteSection(u"s"_s);
         }
-        QCOMPARE(QDir(FDir.path()).entryList({"k3*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(FDir.path()).entryList({u"k3*"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void sectionNameForm_data()
@@ -229,9 +258,8 @@ private slots:
                                          << "\"a\\u000Db\"";
         QTest::newRow("NUL") << QString(QChar(0)) << "\"\\u0000\"";
         QTest::newRow("line separator") << QString(QChar(0x2028)) << "\"\\u2028\"";
-        QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + "x"
-                                             << "\"\\uD800x\"";
-        QTest::newRow("lone low surrogate") << "x" + QString(QChar(0xDC00)) << "\"x\\uDC00\"";
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + u"x"_s << "\"\\uD800x\"";
+        QTest::newRow("lone low surrogate") << u"x"_s + QString(QChar(0xDC00)) << "\"x\\uDC00\"";
         QTest::newRow("surrogate pair stays") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
     }
     void sectionNameForm()
@@ -241,14 +269,14 @@ private slots:
         QCOMPARE(TIniFile::EncodeSectionName(name), header);
         // Through a real file: the header reads back as the same name.
         TIniFile ini(Path("l.ini"), TIniFile::StartEmpty);
-        ini.WriteString(TIniFile::EncodeSectionName(name), "k", "v");
-        ini.WriteString("after", "k", "w");
+        ini.WriteString(TIniFile::EncodeSectionName(name), u"k"_s, u"v"_s);
+        ini.WriteString(u"after"_s, u"k"_s, u"w"_s);
         ini.UpdateFile();
         const TIniFile again(Path("l.ini"));
         QCOMPARE(again.SectionCount(), 2);
         QCOMPARE(TIniFile::DecodeSectionName(again.SectionName(0)), name);
-        QCOMPARE(again.ReadStringAt(0, "k", ""), QStringLiteral("v"));
-        QCOMPARE(again.ReadStringAt(1, "k", ""), QStringLiteral("w"));
+        QCOMPARE(again.ReadStringAt(0, u"k"_s, u""_s), u"v"_s);
+        QCOMPARE(again.ReadStringAt(1, u"k"_s, u""_s), u"w"_s);
     }
 
     void handWrittenHeadersMeanWhatTheySay_data()
@@ -270,16 +298,16 @@ private slots:
         const QString file = Path("m.ini"), backup = Path("m.ini.bak");
         WriteFile(backup, "stale");
         TIniFile first(file, TIniFile::StartEmpty);
-        first.WriteString("s", "k", "1");
+        first.WriteString(u"s"_s, u"k"_s, u"1"_s);
         first.UpdateFile(backup);
         // No file before: no backup after.
         QVERIFY(!QFile::exists(backup));
         TIniFile second(file);
-        second.WriteString("s", "k", "2");
+        second.WriteString(u"s"_s, u"k"_s, u"2"_s);
         second.UpdateFile(backup);
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=2\n"));
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=1\n"));
-        QVERIFY(QDir(FDir.path()).entryList({"m.ini*"}, QDir::Files) == QStringList({"m.ini", "m.ini.bak"}));
+        QVERIFY(QDir(FDir.path()).entryList({u"m.ini*"_s}, QDir::Files) == QStringList({u"m.ini"_s, u"m.ini.bak"_s}));
     }
 
     void backupOfALinkedFileKeepsOldContent()
@@ -288,10 +316,12 @@ private slots:
         WriteFile(target, "[s]\nk=old\n");
         QVERIFY(QFile::link(target, file));
         TIniFile ini(file);
-        ini.WriteString("s", "k", "new");
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
         ini.UpdateFile(backup);
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
+        QVERIFY(QFileInfo(file).isSymLink()); // the file it points to took the new content
+        QCOMPARE(ReadFile(target), QByteArray("[s]\nk=new\n"));
     }
 
     void refusedWriteChangesNothing()
@@ -300,31 +330,35 @@ private slots:
         WriteFile(file, "[s]\nk=old\n");
         WriteFile(backup, "older");
         TIniFile ini(file);
-        ini.WriteString("s", "k", QString(200, u'x'));
+        ini.WriteString(u"s"_s, u"k"_s, QString(200, u'x'));
         {
             const TWriteLimit limit(64);
-            VERIFY_THROWS_MESSAGE(EIniFileException,
-                                  "In " + QDir::toNativeSeparators(file) + " kann nicht geschrieben werden",
-                                  ini.UpdateFile(backup));
+            try {
+                ini.UpdateFile(backup);
+                QFAIL("no exception");
+            } catch (const EIniFileException& e) {
+                QCOMPARE(e.Message(), u"In "_s + QDir::toNativeSeparators(file) + u" kann nicht geschrieben werden"_s);
+                QCOMPARE(e.Reason(), qt_error_string(EFBIG)); // the system's reason travels with it
+            }
         }
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
         QCOMPARE(ReadFile(backup), QByteArray("older"));
-        QCOMPARE(QDir(FDir.path()).entryList({"o.ini*"}, QDir::Files), QStringList({"o.ini", "o.ini.bak"}));
+        QCOMPARE(QDir(FDir.path()).entryList({u"o.ini*"_s}, QDir::Files), QStringList({u"o.ini"_s, u"o.ini.bak"_s}));
     }
 
     void backupRefusedChangesNothing()
     {
         const QString file = Path("p.ini"), backup = Path("p.ini.bak");
         WriteFile(file, "[s]\nk=old\n");
-        QVERIFY(QDir().mkpath(backup + "/inside")); // a directory no rename replaces
+        QVERIFY(QDir().mkpath(backup + u"/inside"_s)); // a directory no rename replaces
         TIniFile ini(file);
-        ini.WriteString("s", "k", "new");
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
         VERIFY_THROWS_MESSAGE(EIniFileException,
-                              "In " + QDir::toNativeSeparators(backup) + " kann nicht geschrieben werden",
+                              u"In "_s + QDir::toNativeSeparators(backup) + u" kann nicht geschrieben werden"_s,
                               ini.UpdateFile(backup));
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
-        QCOMPARE(QDir(FDir.path()).entryList({"p.ini*"}, QDir::Files | QDir::Dirs),
-                 QStringList({"p.ini", "p.ini.bak"}));
+        QCOMPARE(QDir(FDir.path()).entryList({u"p.ini*"_s}, QDir::Files | QDir::Dirs),
+                 QStringList({u"p.ini"_s, u"p.ini.bak"_s}));
     }
 
     void moveToBackup()
@@ -338,6 +372,186 @@ private slots:
         // Without a file there is nothing to keep, and the old backup goes.
         TIniFile::MoveToBackup(file, backup);
         QVERIFY(!QFile::exists(backup));
+    }
+    // Each line is UTF-8 when it is valid UTF-8, else Latin-1.
+    void decodedLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("UTF-8") << QByteArray("[B\xC3\xBCro]\nk=\xC3\x84rger\n") << u"Büro"_s << u"Ärger"_s;
+        QTest::newRow("stray byte in a comment")
+            << QByteArray("; caf\xE9\n[B\xC3\xBCro]\nk=\xC3\x84rger\n") << u"Büro"_s << u"Ärger"_s;
+        QTest::newRow("Latin-1 file") << QByteArray("[B\xFCro]\nk=\xC4rger\n") << u"Büro"_s << u"Ärger"_s;
+        QTest::newRow("Latin-1 value only") << QByteArray("[B\xC3\xBCro]\nk=\xC4rger\n") << u"Büro"_s << u"Ärger"_s;
+        QTest::newRow("CR line ends") << QByteArray("; \xE9\r[B\xC3\xBCro]\rk=\xC3\x84rger\r") << u"Büro"_s
+                                      << u"Ärger"_s;
+        QTest::newRow("CR LF line ends") << QByteArray("; \xE9\r\n[B\xC3\xBCro]\r\nk=\xC3\x84rger\r\n") << u"Büro"_s
+                                         << u"Ärger"_s;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[B\xC3\xBCro]\n;\xFF\nk=\xC3\x84rger") << u"Büro"_s
+                                         << u"Ärger"_s;
+        QTest::newRow("encoded surrogate is not UTF-8")
+            << QByteArray("[B\xC3\xBCro]\nk=\xED\xA0\x80\n") << u"Büro"_s << u"\u00ED\u00A0\u0080"_s;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0B\0\xFC\0r\0o\0]\0\n\0k\0=\0\xC4\0r\0g\0e\0r\0", 30)
+                                << u"Büro"_s << u"Ärger"_s;
+        // Lines that straddle the pieces the reader decodes at a time.
+        QByteArray big = "[B\xC3\xBCro]\n";
+        for (int i = 0; i < 30000; ++i)
+            big += "; \xC3\xA4\xC3\xB6\n";
+        big += "; \xE4\nk=\xC3\x84rger\n";
+        QTest::newRow("large, fault near the end") << big << u"Büro"_s << u"Ärger"_s;
+    }
+    void decodedLineByLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, section);
+        QFETCH(QString, value);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        TIniFile ini(QString(), TIniFile::StartEmpty);
+        ini.LoadFrom(buffer);
+        QCOMPARE(ini.ReadSections(), QStringList{section});
+        QCOMPARE(ini.ReadString(section, u"k"_s, u"-"_s), value);
+        // The same through a file.
+        WriteFile(Path("decode.ini"), bytes);
+        QCOMPARE(TIniFile(Path("decode.ini")).ReadString(section, u"k"_s, u"-"_s), value);
+    }
+
+    void largeFileDecodesEveryLine()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 20000; ++i)
+            bytes += "[s" + QByteArray::number(i) + "]\nk=\xC3\xA4" + (i == 15000 ? "\xFF" : "") + "\n";
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        TIniFile ini(QString(), TIniFile::StartEmpty);
+        ini.LoadFrom(buffer);
+        QCOMPARE(ini.SectionCount(), 20000);
+        QCOMPARE(ini.ReadString(u"s0"_s, u"k"_s, u"-"_s), u"ä"_s);
+        QCOMPARE(ini.ReadString(u"s14999"_s, u"k"_s, u"-"_s), u"ä"_s);
+        QCOMPARE(ini.ReadString(u"s15000"_s, u"k"_s, u"-"_s), u"\u00C3\u00A4\u00FF"_s);
+        QCOMPARE(ini.ReadString(u"s19999"_s, u"k"_s, u"-"_s), u"ä"_s);
+    }
+
+    void writesToADevice()
+    {
+        TIniFile ini(QString(), TIniFile::StartEmpty);
+        ini.WriteString(u"Büro"_s, u"k"_s, u"v"_s);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(ini.WriteTo(buffer));
+        QCOMPARE(bytes, QByteArray("[B\xC3\xBCro]\nk=v\n"));
+        QBuffer closed;
+        QVERIFY(!ini.WriteTo(closed));
+    }
+
+    // Only regular files are read; anything else is refused by name, at once.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("directory") << u"directory"_s << u"it is not a regular file."_s;
+        QTest::newRow("FIFO") << u"fifo"_s << u"it is not a regular file."_s;
+        QTest::newRow("link to /dev/zero") << u"zero"_s << u"it is not a regular file."_s;
+        QTest::newRow("beyond the size cap") << u"large"_s << u"it is larger than 256 MiB."_s;
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = FDir.filePath(kind + u".ini"_s);
+        if (kind == u"directory")
+            QVERIFY(QDir().mkpath(file));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(u"/dev/zero"_s, file));
+        else {
+            QFile sparse(file);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(MaxTextFileSize + 1));
+        }
+        try {
+            const TIniFile ini(file);
+            QFAIL("no exception");
+        } catch (const EFileException& e) {
+            QCOMPARE(e.Message(), u"Unable to read "_s + QDir::toNativeSeparators(file) + u": "_s + reason);
+        }
+    }
+
+    void missingFileIsEmpty_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << u"missing"_s;
+        QTest::newRow("dangling link") << u"dangling"_s;
+        QTest::newRow("missing folder") << u"folder"_s;
+    }
+    void missingFileIsEmpty()
+    {
+        QFETCH(QString, kind);
+        QString file = FDir.filePath(kind + u".ini"_s);
+        if (kind == u"dangling")
+            QVERIFY(QFile::link(FDir.filePath(u"nowhere.ini"_s), file));
+        else if (kind == u"folder")
+            file = FDir.filePath(u"no-such-folder/x.ini"_s);
+        const TIniFile ini(file);
+        QCOMPARE(ini.SectionCount(), 0);
+        QCOMPARE(ini.ReadString(u"settings"_s, u"host"_s, u"default"_s), u"default"_s);
+    }
+
+    // What killed saves left behind goes with the next save, unless the
+    // process that left it still runs.
+    void saveRemovesLeftoversOfDeadProcesses()
+    {
+        QProcess gone;
+        gone.start(u"true"_s);
+        QVERIFY(gone.waitForStarted());
+        const QString dead = QString::number(gone.processId());
+        QVERIFY(gone.waitForFinished());
+        QProcess running;
+        running.start(u"sleep"_s, {u"60"_s});
+        QVERIFY(running.waitForStarted());
+        const QString live = QString::number(running.processId());
+
+        const QString file = Path("r.ini"), backup = Path("r.ini.bak");
+        WriteFile(file, "[s]\nk=old\n");
+        const QStringList deadOnes = {u"r.ini."_s + dead + u".tmp"_s, u"r.ini.bak."_s + dead + u".tmp"_s,
+                                      u"r.ini."_s + dead + u".tmp.AbCdEf"_s};
+        const QStringList kept = {u"r.ini."_s + live + u".tmp"_s,
+                                  u"r.ini.bak."_s + live + u".tmp"_s,
+                                  u"r.ini.backup"_s,
+                                  u"r.ini.12x.tmp"_s,
+                                  u"r.ini."_s + dead + u".tmp.old"_s,
+                                  u"other.ini."_s + dead + u".tmp"_s};
+        for (const QString& name : deadOnes + kept)
+            WriteFile(FDir.filePath(name), "left\n");
+        TIniFile ini(file);
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
+        ini.UpdateFile(backup);
+        running.kill();
+        running.waitForFinished();
+
+        QStringList expected = kept + QStringList{u"r.ini"_s, u"r.ini.bak"_s};
+        expected.sort();
+        QStringList present = QDir(FDir.path()).entryList({u"r.ini*"_s, u"other.ini*"_s}, QDir::Files);
+        present.sort();
+        QCOMPARE(present, expected);
+        QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
+        QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
+    }
+
+    void saveKeepsTheFilesRights()
+    {
+        const QString file = Path("t.ini");
+        WriteFile(file, "[s]\nk=old\n");
+        const auto rights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QVERIFY(QFile::setPermissions(file, rights));
+        TIniFile ini(file);
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
+        ini.UpdateFile(Path("t.ini.bak"));
+        QCOMPARE(QFileInfo(file).permissions(), rights);
+        QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
     }
 };
 

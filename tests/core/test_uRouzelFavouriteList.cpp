@@ -744,6 +744,12 @@ private slots:
         }
         // The kills fell into the saves, not only before the first one.
         QVERIFY2(roundsSeen.size() > 2, qPrintable(QStringList(roundsSeen.values()).join(u' ')));
+        // The next save clears away what the killed ones left behind.
+        TRouzelFavouriteList last;
+        last.LoadFromFile(FFile);
+        last.SaveToFile(FFile);
+        QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("Favourites.ini"), QStringLiteral("Favourites.ini.bak")}));
     }
 
     // A file written under one locale keeps its times under another.
