@@ -106,6 +106,12 @@ QIODevice& TAtomicFile::Device()
     return *FFile;
 }
 
+bool TAtomicFile::SetPermissions(QFileDevice::Permissions aPermissions)
+{
+    FPermissions = aPermissions;
+    return FOpen && FFile->setPermissions(aPermissions);
+}
+
 std::optional<TFileError> TAtomicFile::Commit(const QString& aBackupFileName)
 {
     // QSaveFile commits even after its buffer failed to reach the disk, so
@@ -122,7 +128,9 @@ std::optional<TFileError> TAtomicFile::Commit(const QString& aBackupFileName)
         return TFileError{FFileName, FFile->errorString()};
     }
     // The staged file is new; it takes the place of the old one with its rights.
-    if (before.exists())
+    if (FPermissions)
+        QFile::setPermissions(FStage, *FPermissions);
+    else if (before.exists())
         QFile::setPermissions(FStage, before.permissions());
     bool hadFile = false;
     if (!aBackupFileName.isEmpty()) {

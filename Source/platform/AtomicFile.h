@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ public:
 
     // Where the new content goes; a failed write is noticed by Commit.
     QIODevice& Device();
+    // The rights of the new file, in place of the old file's; set before
+    // writing, so the content is never readable by others.
+    bool SetPermissions(QFileDevice::Permissions aPermissions);
 
     // Flushes the new content and puts it in place. With aBackupFileName the
     // replaced file is kept under that name: it is linked (or copied) aside and
@@ -51,6 +55,7 @@ private:
     QString FStage;
     std::unique_ptr<QSaveFile> FFile;
     bool FOpen = false;
+    std::optional<QFileDevice::Permissions> FPermissions;
 };
 
 // Whether a process of this id runs (or might: never false on a guess).

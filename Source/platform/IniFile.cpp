@@ -468,7 +468,7 @@ void TIniWriter::WriteLine(const QString& aLine)
 void TIniWriter::SetOwnerOnly()
 {
     // Before any byte is written, so the content is never readable by others.
-    if (!FFailed && !FFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!FFailed && !FFile->SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         FFailed = true;
 }
 

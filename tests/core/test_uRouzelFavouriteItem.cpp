@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every field of a favourite, in the order of the class.
@@ -100,9 +102,10 @@ private slots:
         TRouzelFavouriteItem empty;
         const TRouzelFavouriteItem& source = fullOntoDefault ? full : empty;
         TRouzelFavouriteItem& target = fullOntoDefault ? empty : full;
-        const QStringList expected = fullOntoDefault ? QStringList{"Office", "00-11-22-33-44-55", "1", "1",
-                                                                   "0.5",    "192.168.7.255",     "7", "01:02:03:04"}
-                                                     : QStringList{"", "00:00:00:00:00:00", "0", "0", "0", "", "", ""};
+        const QStringList expected =
+            fullOntoDefault ? QStringList{u"Office"_s, u"00-11-22-33-44-55"_s, u"1"_s, u"1"_s,
+                                          u"0.5"_s,    u"192.168.7.255"_s,     u"7"_s, u"01:02:03:04"_s}
+                            : QStringList{u""_s, u"00:00:00:00:00:00"_s, u"0"_s, u"0"_s, u"0"_s, u""_s, u""_s, u""_s};
         QCOMPARE(Fields(source), expected);
         target.CopyFrom(source);
         QCOMPARE(Fields(target), expected);
