@@ -192,8 +192,9 @@ void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TSc
     for (const TNeighbour& entry : table) {
         if (entry.Mac.isEmpty() || !NeighbourHasMachine(entry.State) || aSeen.contains(entry.Address))
             continue;
-        // Multicast groups have table entries too, with a group MAC: no machine.
-        if (entry.Mac.left(2).toUInt(nullptr, 16) & 1)
+        // Multicast groups have table entries too, with a group MAC, and the
+        // loopback device's entries carry no hardware address: no machine.
+        if ((entry.Mac.left(2).toUInt(nullptr, 16) & 1) || entry.Mac == u"00:00:00:00:00:00")
             continue;
         if (entry.Family == AF_INET) {
             in_addr raw{};
@@ -338,7 +339,9 @@ QList<TFoundMachine> TNetworkScan::Run(const QList<TScanNetwork>& aNetworks)
     while (!FCancelled && settle.elapsed() < SettleMs)
         QThread::msleep(50);
 #endif
-    Collect(seen, aNetworks);
+    // A cancelled scan keeps what it had seen and reads nothing more.
+    if (!FCancelled)
+        Collect(seen, aNetworks);
     QList<TFoundMachine> machines = seen.values();
     if (!FCancelled)
         ResolveNames(machines, NameWaitMs, FCancelled);

@@ -76,7 +76,7 @@ printf '[settings]\nallInterfaces=1\n' >"$dir/settings.ini"
 wake refused 9 -mac "$mac"
 check "one interface fails: exit 1" test "$rc" -eq 1
 check "one interface fails: the other still got it" test "$(cat "$WORK/refused.a")" = "$(packet_hex "$mac")"
-check "one interface fails: named on stderr" grep -q '^netb: ' "$WORK/refused.stderr"
+check "one interface fails: named on stderr" grep -q '^rouzel: netb: ' "$WORK/refused.stderr"
 check "one interface fails: only that one named" test "$(grep -c . "$WORK/refused.stderr")" -eq 1
 ip -n "$snd" rule del pref 10
 

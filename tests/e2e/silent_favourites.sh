@@ -68,19 +68,19 @@ check "-fav matches the name with ASCII case folded, nothing else" test "$(cat "
 run_silent nobody 3 -fav Nobody
 check "-fav matching nothing exits 1" test "$rc" -eq 1
 check "-fav matching nothing says so" test "$(cat "$WORK/nobody.stderr")" = \
-    "No favourite is named \"Nobody\" in $dir/Favourites.ini."
+    "rouzel: No favourite is named \"Nobody\" in $dir/Favourites.ini."
 check "only the start-up sends went out" test "$(cat "$WORK/nobody.packets")" = \
     "$(packet_hex 00:00:00:00:00:01; packet_hex 00:00:00:00:00:02)"
 printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 run_silent nobody_de 3 -fav Nobody
 check "-fav matching nothing, in German" test "$(cat "$WORK/nobody_de.stderr")" = \
-    "In $dir/Favourites.ini heißt kein Favorit „Nobody“."
+    "rouzel: In $dir/Favourites.ini heißt kein Favorit „Nobody“."
 printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 : >"$dir/Favourites.ini"
 run_silent none 1 -fav '*'
 check "-fav * with no favourites exits 1" test "$rc" -eq 1
 check "-fav * with no favourites says so" test "$(cat "$WORK/none.stderr")" = \
-    "No favourites are stored in $dir/Favourites.ini."
+    "rouzel: No favourites are stored in $dir/Favourites.ini."
 
 # A favourite the packet builder refuses stops the start-up there.
 cat >"$dir/Favourites.ini" <<'EOF'

@@ -49,7 +49,7 @@ check "man page declares itself" grep -q '^\.TH ROUZEL 1' "$usr/share/man/man1/r
 printf '[settings]\nhost=127.0.0.1\nport=47014\nlanguage=es\nboundIp=192.0.2.1\n' >"$usr/bin/settings.ini"
 "$usr/bin/rouzel" -silent -mac 00:11:22:33:44:66 2>"$WORK/es.err" && rc=0 || rc=$?
 check "staged program: exit 1 on the bind failure" test "$rc" -eq 1
-check "staged program finds its catalogs" grep -q '^No se pudo enlazar el socket' "$WORK/es.err"
+check "staged program finds its catalogs" grep -q '^rouzel: No se pudo enlazar el socket' "$WORK/es.err"
 rm "$usr/bin/settings.ini"
 
 # The window module from lib/rouzel: the running program has it mapped.

@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,14 +78,22 @@ private:
 };
 
 // The controls a user reaches: each must carry a name a screen reader speaks.
+bool InsideComboBox(const QWidget* aWidget)
+{
+    for (const QObject* up = aWidget->parent(); up; up = up->parent())
+        if (qobject_cast<const QComboBox*>(up))
+            return true;
+    return false;
+}
+
 QStringList UnnamedControls(QWidget* aWindow)
 {
     QStringList unnamed;
     for (QWidget* widget : aWindow->findChildren<QWidget*>()) {
-        // A spin box's line edit and a list's header are parts of their
-        // control, named with it.
+        // A spin box's line edit, a list's header and a combo box's edit
+        // field and list are parts of their control, named with it.
         if (qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) ||
-            qobject_cast<QAbstractItemView*>(widget->parentWidget()))
+            qobject_cast<QAbstractItemView*>(widget->parentWidget()) || InsideComboBox(widget))
             continue;
         const bool control = qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
                              qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget) ||
@@ -255,20 +264,15 @@ private slots:
     // The About box names the folder of the settings in use.
     void aboutNamesTheSettingsFolder()
     {
-        QTemporaryDir home;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        {
-            TAboutForm about;
-            about.show();
-            auto* folder = about.findChild<QLabel*>(QStringLiteral("lbConfigDirectory"));
-            QVERIFY(folder);
-            QCOMPARE(ConfigDirectory(), home.path() + QStringLiteral("/rouzel/"));
-            QCOMPARE(folder->toolTip(), ConfigDirectory());
-            QVERIFY(folder->text().endsWith(QStringLiteral("rouzel/")));
-            QVERIFY(folder->text().size() > 0 && folder->sizeHint().width() <= folder->width());
-            QVERIFY(!QFileInfo::exists(ConfigDirectory()));
-        }
-        qunsetenv("XDG_CONFIG_HOME");
+        TAboutForm about;
+        about.show();
+        auto* folder = about.findChild<QLabel*>(QStringLiteral("lbConfigDirectory"));
+        QVERIFY(folder);
+        // The tests' folder carries the portable marker, so it is the one in use.
+        QCOMPARE(ConfigDirectory(), ProgramDirectory());
+        QCOMPARE(folder->toolTip(), ConfigDirectory());
+        QVERIFY(folder->text().endsWith(QStringLiteral("tests/")));
+        QVERIFY(folder->text().size() > 0 && folder->sizeHint().width() <= folder->width());
     }
 
     // Every control of every window is named for a screen reader: a field by
