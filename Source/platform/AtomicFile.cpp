@@ -16,8 +16,6 @@
 #include <limits>
 #endif
 
-namespace {
-
 std::filesystem::path FsPath(const QString& aFileName)
 {
 #ifdef Q_OS_WIN
@@ -26,6 +24,8 @@ std::filesystem::path FsPath(const QString& aFileName)
     return std::filesystem::path(QFile::encodeName(aFileName).toStdString());
 #endif
 }
+
+namespace {
 
 QString ReasonOf(const std::error_code& aError)
 {

@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,9 @@ private:
     bool FOpen = false;
     std::optional<QFileDevice::Permissions> FPermissions;
 };
+
+// A file name as the standard library takes it.
+std::filesystem::path FsPath(const QString& aFileName);
 
 // Whether a process of this id runs (or might: never false on a guess).
 bool ProcessRuns(qint64 aPid);

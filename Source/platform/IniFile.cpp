@@ -29,15 +29,6 @@ QStringView TrimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-std::filesystem::path FsPath(const QString& aFileName)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(aFileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(aFileName).toStdString());
-#endif
-}
-
 } // namespace
 
 TIniFile::TIniFile(QString aFileName, int aOptions)

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-if [ "$(ip -o link show | grep -vc ': lo:')" -ne 0 ]; then
-    echo "not inside a private network namespace: refusing to send broadcasts"; exit 1
-fi
+require_private_network
 
 snd=rouzel-snd-$$ far1=rouzel-fara-$$ far2=rouzel-farb-$$
 trap 'for n in "$snd" "$far1" "$far2"; do ip netns del "$n" 2>/dev/null; done

@@ -6,9 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-if [ "$(ip -o link show | grep -vc ': lo:')" -ne 0 ]; then
-    echo "not inside a private network namespace: refusing to send broadcasts"; exit 1
-fi
+require_private_network
 
 sleeper=rouzel-sleeper-$$
 ip netns add "$sleeper"
