@@ -37,9 +37,10 @@ printf '[Cellar]\n' >"$WORK/home/.config/rouzel/Favourites.ini"
 ln -s "$portable/rouzel" "$WORK/bin/rouzel"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg"
 
-expect "switches" '--help|--version|-fav|-h|-mac|-silent|-style|' "$portable/rouzel" -
+expect "switches" '--help|--version|-fav|-h|-mac|-scan|-silent|-style|-wait|' "$portable/rouzel" -
 expect "switches by prefix" '-fav|' "$portable/rouzel" -f
 expect "no names after -mac" '' "$portable/rouzel" -mac ''
+expect "no names after -wait" '' "$portable/rouzel" -wait ''
 expect "portable folder: its favourites, decoded and quoted" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' "$portable/rouzel" -fav ''
 expect "by prefix" 'Home\ Server|' "$portable/rouzel" -fav H
