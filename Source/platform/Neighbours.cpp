@@ -145,6 +145,13 @@ void ReadEntry(const nlmsghdr* aHeader, QList<TNeighbour>& aTable)
         aTable.append(neighbour);
 }
 
+// NLMSG_OK without the macro's comparison of signed and unsigned lengths.
+bool MessageFits(const nlmsghdr* aHeader, int aLength)
+{
+    return aLength >= int(sizeof(nlmsghdr)) && aHeader->nlmsg_len >= sizeof(nlmsghdr) &&
+           aHeader->nlmsg_len <= unsigned(aLength);
+}
+
 } // namespace
 
 QList<TNeighbour> ReadNeighbourTable()
@@ -180,7 +187,7 @@ QList<TNeighbour> ReadNeighbourTable()
         if (received == 0)
             return table;
         int length = int(received);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(header, length);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); MessageFits(header, length);
              header = NLMSG_NEXT(header, length)) {
             if (header->nlmsg_type == NLMSG_DONE)
                 return table;
