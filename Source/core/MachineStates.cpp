@@ -234,6 +234,7 @@ TMachineMonitor::TMachineMonitor(std::shared_ptr<IMachineProbe> aProbe, QObject*
 TMachineMonitor::~TMachineMonitor()
 {
     if (FThread) {
+        FProbe->Cancel();
         FThread->quit();
         FThread->wait();
         delete FWorker;

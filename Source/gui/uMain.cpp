@@ -245,9 +245,18 @@ void TMainform::UpdateEmptyHint()
     if (empty) {
         FEmptyHint->setText(
             QCoreApplication::translate("TMainform", "No favourites yet.<br><a href=\"find\">Find on network…</a>"));
-        FEmptyHint->setGeometry(ui->ListView_Favourite->viewport()->rect());
+        PlaceEmptyHint();
     }
     FEmptyHint->setVisible(empty);
+}
+
+void TMainform::PlaceEmptyHint()
+{
+    // Only as large as its text: a double-click elsewhere in the list still
+    // wakes what the field holds.
+    const QRect area = ui->ListView_Favourite->viewport()->rect().adjusted(8, 0, -8, 0);
+    const int height = qMin(area.height(), FEmptyHint->heightForWidth(area.width()));
+    FEmptyHint->setGeometry(area.x(), area.center().y() - height / 2, area.width(), height);
 }
 
 void TMainform::RetranslateList()
@@ -317,7 +326,7 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::MouseButtonDblClick)
         ListView_FavouriteDblClick();
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::Resize)
-        FEmptyHint->setGeometry(ui->ListView_Favourite->viewport()->rect());
+        PlaceEmptyHint();
     return QMainWindow::eventFilter(aWatched, aEvent);
 }
 

@@ -80,6 +80,7 @@ private:
     void RetranslateList();
     // The hint over an empty list.
     void UpdateEmptyHint();
+    void PlaceEmptyHint();
     // The favourite of the selected row, or nullptr.
     const TRouzelFavouriteItem* SelectedFavourite() const;
     // After a completed command no row is selected, and the MAC field stays.
