@@ -147,6 +147,8 @@ int ReadEcho(int aFd, bool aV4)
 TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
 {
     TProbeEvidence evidence;
+    if (FCancelled)
+        return evidence;
     std::optional<TResolved> target = Resolve(aAddress.trimmed());
     if (!target)
         return evidence;

@@ -552,6 +552,10 @@ private slots:
         QVERIFY(Child<QAction>("Find1")->isEnabled());
         FMain->Session().DeleteFavourite(QStringLiteral("Lab"));
         QVERIFY(hint->isVisible());
+        // Beside the hint, a double-click still wakes what the field holds.
+        MacField()->SetText(QStringLiteral("01:02:03:04:05:06"));
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, QPoint(20, List()->viewport()->height() - 5));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
         // The link opens the dialog.
         QString title;
         WhenModal([&title](QDialog* aDialog) {
