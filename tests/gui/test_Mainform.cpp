@@ -505,6 +505,27 @@ private slots:
         QCOMPARE(probe->Count.load(), probes);
     }
 
+    // With the real probe on its thread: loopback refuses the connection,
+    // which is an answer, so the machine at 127.0.0.1 shows as up.
+    void realProbeOnLoopback()
+    {
+        SetMachineProbeFactory([] {
+            auto probe = std::make_shared<TNetworkProbe>();
+            probe->Ports = {9};
+            return probe;
+        });
+        Start("[Self]\nMAC=00:1A:2B:3C:4D:5E\nAddress=127.0.0.1\n");
+        SetMachineProbeFactory(nullptr);
+        const QModelIndex self = List()->model()->index(0, 0);
+        QTRY_COMPARE(IconKey(self), StateIcon(TFavouriteState::Up).cacheKey());
+        const QString tip = self.data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("Up since ")) &&
+                     (tip.endsWith(QStringLiteral("(TCP)")) || tip.endsWith(QStringLiteral("(ICMP echo)"))),
+                 qPrintable(tip));
+        // Closing ends at once whatever round is running.
+        FMain.reset();
+    }
+
     // The wait time comes from the settings, and a favourite without an
     // address is not waited for.
     void waitTimeFromTheSettings()
