@@ -274,6 +274,33 @@ private slots:
         QCOMPARE(next->Address, u"10.0.0.30"_s);
     }
 
+    // Two waits: an outcome stays in the status bar for a tick before the
+    // other wait's count comes back.
+    void outcomeBeforeAnotherWaitsCount()
+    {
+        TMachineStates states;
+        UseFakeClocks(states);
+        const TWaitTarget lab{u"Lab"_s, u"10.0.0.4"_s, u"02:00:00:00:00:0B"_s};
+        states.SetTargets({Office, lab});
+        QStringList shown;
+        connect(&states, &TMachineStates::StatusText, this, [&shown](const QString& aText) { shown.append(aText); });
+        states.Woken(Office);
+        FNow = 60000;
+        states.Woken(lab);
+        FNow = 120000;
+        states.Tick();
+        FNow = 121000;
+        states.Tick();
+        FNow = 125000;
+        states.Probed(lab.Name, Verdict(TMachineState::Up, "TCP"));
+        QCOMPARE(shown, (QStringList{u"Waiting for Office… 0 s"_s, u"Waiting for Lab… 0 s"_s,
+                                     u"Office did not answer within 120 s"_s, u"Waiting for Lab… 61 s"_s,
+                                     u"Lab is up (after 65 s)"_s}));
+        QVERIFY(!states.Waiting());
+        QCOMPARE(states.State(Office.Name)->State, TFavouriteState::Unknown);
+        QCOMPARE(states.State(lab.Name)->State, TFavouriteState::Up);
+    }
+
     void wakeWithoutAddressWaitsForNothing()
     {
         TMachineStates states;
