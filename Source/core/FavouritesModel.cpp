@@ -68,6 +68,34 @@ void TFavouritesModel::SetList(const TRouzelFavouriteList* aList)
     endResetModel();
 }
 
+void TFavouritesModel::SetStates(const TMachineStates* aStates, TDecoration aDecoration)
+{
+    disconnect(FStatesConnection);
+    FStates = aStates;
+    FDecoration = std::move(aDecoration);
+    if (FStates)
+        // Only the name cell of that one row shows a state.
+        FStatesConnection = connect(FStates, &TMachineStates::StateChanged, this, [this](const QString& aName) {
+            const int row = RowOfName(aName);
+            if (row >= 0)
+                emit dataChanged(index(row, ColumnName), index(row, ColumnName), {Qt::DecorationRole, Qt::ToolTipRole});
+        });
+    if (!FRows.empty())
+        emit dataChanged(index(0, ColumnName), index(int(FRows.size()) - 1, ColumnName),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+QVariant TFavouritesModel::StateData(const TRouzelFavouriteItem& aItem, int aRole) const
+{
+    if (!FStates || aItem.Address().trimmed().isEmpty())
+        return QVariant();
+    const TStateRecord* record = FStates->State(aItem.Name());
+    const TStateRecord unknown;
+    if (aRole == Qt::ToolTipRole)
+        return TMachineStates::ToolTip(record ? *record : unknown);
+    return FDecoration ? FDecoration(record ? record->State : unknown.State) : QVariant();
+}
+
 void TFavouritesModel::SetHeaderTexts(const QStringList& aTexts)
 {
     FHeaders = aTexts;
@@ -171,10 +199,12 @@ QString TFavouritesModel::ScheduleText(TTime aValue) const
 
 QVariant TFavouritesModel::data(const QModelIndex& aIndex, int aRole) const
 {
-    if (aRole != Qt::DisplayRole && aRole != Qt::EditRole)
-        return QVariant();
     const TRouzelFavouriteItem* item = aIndex.isValid() ? Favourite(aIndex.row()) : nullptr;
     if (!item)
+        return QVariant();
+    if ((aRole == Qt::DecorationRole || aRole == Qt::ToolTipRole) && aIndex.column() == ColumnName)
+        return StateData(*item, aRole);
+    if (aRole != Qt::DisplayRole && aRole != Qt::EditRole)
         return QVariant();
     static const QString yes = QStringLiteral("True"), no = QStringLiteral("False");
     switch (aIndex.column()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../platform/TimeText.h"
+#include "MachineStates.h"
 #include "uRouzelFavourite.h"
 
 #include <QAbstractTableModel>
@@ -41,6 +42,11 @@ public:
     // Shows every favourite of aList (nullptr: none) anew.
     void SetList(const TRouzelFavouriteList* aList);
     void SetRenameHandler(TRenameHandler aHandler) { FRenameHandler = std::move(aHandler); }
+    // The machines' states for the name column: the picture aDecoration
+    // makes of a state, and a tooltip. Only favourites with an address show
+    // one; without states (nullptr) none does.
+    using TDecoration = std::function<QVariant(TFavouriteState)>;
+    void SetStates(const TMachineStates* aStates, TDecoration aDecoration);
     // The column captions, in the window's language.
     void SetHeaderTexts(const QStringList& aTexts);
 
@@ -74,11 +80,15 @@ private:
     int InsertionPoint(const TRouzelFavouriteItem* aItem) const;
     bool Before(const TRow& a, const TRow& b) const;
     QString ScheduleText(TTime aValue) const;
+    QVariant StateData(const TRouzelFavouriteItem& aItem, int aRole) const;
 
     QCollator FCollator;
     std::vector<TRow> FRows;
     QStringList FHeaders;
     TRenameHandler FRenameHandler;
+    const TMachineStates* FStates = nullptr;
+    TDecoration FDecoration;
+    QMetaObject::Connection FStatesConnection;
     TLongTimeFormat FTimeFormat;
     // Few distinct times stand in a list, so each is formatted once.
     mutable QHash<qint32, QString> FTimeTexts;

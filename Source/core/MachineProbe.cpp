@@ -147,6 +147,8 @@ int ReadEcho(int aFd, bool aV4)
 TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
 {
     TProbeEvidence evidence;
+    if (FCancelled)
+        return evidence;
     std::optional<TResolved> target = Resolve(aAddress.trimmed());
     if (!target)
         return evidence;
@@ -163,6 +165,8 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
     qint64 deadline = -1;
 
     while (!evidence.TcpAnswered && !evidence.EchoAnswered) {
+        if (FCancelled)
+            return evidence;
         const qint64 now = clock.elapsed();
         if (nextPort < Ports.size() && now >= nextSend) {
             TResolved to = *target;
@@ -196,7 +200,8 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
         for (size_t i = 0; i < polls.size(); ++i)
             if (isEcho[i])
                 polls[i].events = polls[i].fd >= 0 ? POLLIN : 0;
-        if (::poll(polls.data(), nfds_t(polls.size()), int(until - now)) <= 0)
+        // In short slices, so that a cancel is seen soon.
+        if (::poll(polls.data(), nfds_t(polls.size()), int(qMin<qint64>(until - now, 100))) <= 0)
             continue;
         for (size_t i = 0; i < polls.size(); ++i) {
             if (polls[i].fd < 0 || !polls[i].revents)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 // What a probe concluded about the machine at an address.
@@ -45,6 +46,8 @@ class IMachineProbe
 public:
     virtual ~IMachineProbe() = default;
     virtual TProbeVerdict Probe(const QString& aAddress, const QString& aMac) = 0;
+    // From another thread: a round running now or later ends soon, unanswered.
+    virtual void Cancel() {}
 };
 
 // One probe round over the network, without root: an ICMP echo where the
@@ -57,10 +60,14 @@ class TNetworkProbe final : public IMachineProbe
 {
 public:
     TProbeVerdict Probe(const QString& aAddress, const QString& aMac) override;
+    void Cancel() override { FCancelled = true; }
     // The socket work alone, for the tests and the scan.
     TProbeEvidence Gather(const QString& aAddress);
 
     QList<quint16> Ports{22, 445, 3389, 80};
     int SpacingMs = 300;
     int AnswerWaitMs = 1500;
+
+private:
+    std::atomic<bool> FCancelled{false};
 };

@@ -37,8 +37,14 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     // A bound address wins over every interface; IPv6 has no broadcast to spread.
     if (FConfig && FConfig->AllInterfaces() && boundIp.isEmpty() && !host.contains(u':')) {
         const QList<TInterfaceAddress> interfaces = BroadcastAddresses();
-        if (!interfaces.isEmpty())
-            return WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
+        if (!interfaces.isEmpty()) {
+            const qsizetype failedBefore = FSendErrors.size();
+            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
+            // Sent on some interfaces is a wake too.
+            if (aFavourite && FSendErrors.size() - failedBefore < interfaces.size())
+                FView->FavouriteWoken(*aFavourite);
+            return sent;
+        }
     }
     try {
         FClient.SetActive(false);
@@ -48,6 +54,8 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         FClient.Broadcast(rouzel->GetPacket(), port, host);
         FView->ShowStatusText(
             ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        if (aFavourite)
+            FView->FavouriteWoken(*aFavourite);
         return true;
     } catch (const Exception& e) {
         FSendErrors.append(e.Message());
@@ -261,8 +269,7 @@ void TWakeSession::ChooseLanguage(const QString& aCode)
 void TWakeSession::SaveSettings(const TConfig& aValues)
 {
     if (FConfig)
-        FConfig->Commit(aValues,
-                        TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces);
+        FConfig->Commit(aValues, TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces);
 }
 
 void TWakeSession::ReloadChangedFiles()

@@ -26,6 +26,8 @@ public:
     virtual void ShowStatusText(const QString& aText) = 0;
     virtual void LanguageApplied() {}
     virtual void FavouritesChanged() {}
+    // A packet for aFavourite left on at least one way.
+    virtual void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
 };
 
 // Everything the main window does that is not drawing: the settings, the

@@ -5,6 +5,7 @@
 namespace {
 const QString Section = QStringLiteral("settings");
 const QString AllInterfacesKey = QStringLiteral("allInterfaces");
+const QString WaitSecondsKey = QStringLiteral("waitSeconds");
 } // namespace
 
 TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
@@ -19,7 +20,7 @@ TConfig::TConfig(const QString& aFileName)
 TConfig::TConfig(const TConfig& aOther)
     : FIni(std::make_unique<TIniFile>(aOther.FileName(), TIniFile::StartEmpty)), FStamp(aOther.FStamp),
       FLanguage(aOther.FLanguage), FBinding(aOther.FBinding), FPort(aOther.FPort), FHost(aOther.FHost),
-      FAllInterfaces(aOther.FAllInterfaces)
+      FAllInterfaces(aOther.FAllInterfaces), FWaitSeconds(aOther.FWaitSeconds)
 {
 }
 
@@ -32,6 +33,7 @@ void TConfig::LoadFromFile()
     SetHost(FIni->ReadString(Section, QStringLiteral("host"), DefaultHost));
     SetPort(FIni->ReadInteger(Section, QStringLiteral("port"), DefaultPort));
     SetAllInterfaces(FIni->ReadInteger(Section, AllInterfacesKey, 0) != 0);
+    SetWaitSeconds(FIni->ReadInteger(Section, WaitSecondsKey, DefaultWaitSeconds));
 }
 
 void TConfig::SaveToFile()
@@ -59,6 +61,9 @@ void TConfig::Commit(const TConfig& aValues, int aKeys)
     if ((aKeys & KeyAllInterfaces) &&
         (aValues.FAllInterfaces || next.ReadString(Section, AllInterfacesKey, absent) != absent))
         next.WriteInteger(Section, AllInterfacesKey, aValues.FAllInterfaces ? 1 : 0);
+    if ((aKeys & KeyWaitSeconds) &&
+        (aValues.FWaitSeconds != DefaultWaitSeconds || next.ReadString(Section, WaitSecondsKey, absent) != absent))
+        next.WriteInteger(Section, WaitSecondsKey, aValues.FWaitSeconds);
     next.UpdateFile();
     FStamp = TFileStamp::Of(fileName);
     *FIni = std::move(next);

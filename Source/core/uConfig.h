@@ -27,7 +27,8 @@ public:
         KeyHost = 4,
         KeyPort = 8,
         KeyAllInterfaces = 16,
-        AllKeys = 31
+        KeyWaitSeconds = 32,
+        AllKeys = 63
     };
 
     const QString& FileName() const { return FIni->FileName(); }
@@ -48,6 +49,8 @@ public:
     quint16 Port() const { return FPort; }
     // Send once on every interface that can broadcast (when no BoundIp is set).
     bool AllInterfaces() const { return FAllInterfaces; }
+    // How long the window waits for a woken favourite to answer.
+    int WaitSeconds() const { return FWaitSeconds; }
 
     void SetLanguage(const QString& aValue) { FLanguage = aValue; }
     void SetBoundIp(const QString& aValue) { FBinding = aValue; }
@@ -55,10 +58,13 @@ public:
     // Keeps the low 16 bits, as the field is 16 bits wide.
     void SetPort(qint32 aValue) { FPort = quint16(quint32(aValue) & 0xFFFFu); }
     void SetAllInterfaces(bool aValue) { FAllInterfaces = aValue; }
+    // Below one second means the default.
+    void SetWaitSeconds(qint32 aValue) { FWaitSeconds = aValue < 1 ? DefaultWaitSeconds : aValue; }
 
     static inline const QString DefaultLanguage = QStringLiteral("en");
     static inline const QString DefaultHost = QStringLiteral("255.255.255.255");
     static constexpr quint16 DefaultPort = 9;
+    static constexpr int DefaultWaitSeconds = 120;
 
 private:
     std::unique_ptr<TIniFile> FIni;
@@ -68,4 +74,5 @@ private:
     quint16 FPort = DefaultPort;
     QString FHost;
     bool FAllInterfaces = false;
+    int FWaitSeconds = DefaultWaitSeconds;
 };

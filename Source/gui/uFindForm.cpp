@@ -89,8 +89,7 @@ void TFindForm::ScanFinished()
 
 void TFindForm::ButtonAddClick()
 {
-    TRouzelFavouriteList* favourites = FSession.Favourites();
-    if (!favourites)
+    if (!FSession.Favourites())
         return;
     QList<TFoundMachine> chosen;
     for (const QModelIndex& row : ui->TreeViewMachines->selectionModel()->selectedRows())
@@ -103,11 +102,11 @@ void TFindForm::ButtonAddClick()
             return true;
         }
     };
-    // One save per favourite, as adding one by hand does.
-    for (auto& favourite : FavouritesForMachines(chosen, taken)) {
-        favourites->Add(std::move(favourite));
-        favourites->SaveToFile(FSession.FavouritesFileName());
-        FModel.SetFavourites(favourites);
+    // Each add is a transaction of its own, as adding one by hand is: what
+    // another window added meanwhile is read in first, never written over.
+    for (const auto& favourite : FavouritesForMachines(chosen, taken)) {
+        FSession.AddFavourite(*favourite);
+        FModel.SetFavourites(FSession.Favourites());
         emit FavouritesAdded();
     }
 }

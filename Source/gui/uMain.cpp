@@ -1,6 +1,7 @@
 #include "uMain.h"
 
 #include "ErrorBox.h"
+#include "StateIcons.h"
 #include "platform/Catalog.h"
 #include "platform/TimeText.h"
 #include "uAboutForm.h"
@@ -90,6 +91,20 @@ TMainform::TMainform(QWidget* aParent)
     list->setItemDelegate(new TNameColumnDelegate(list));
     list->viewport()->installEventFilter(this);
 
+    // With no favourites yet, the way to find some is shown in the list.
+    FEmptyHint = new QLabel(list->viewport());
+    FEmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    FEmptyHint->setAlignment(Qt::AlignCenter);
+    FEmptyHint->setWordWrap(true);
+    FEmptyHint->setTextFormat(Qt::RichText);
+    FEmptyHint->hide();
+    connect(FEmptyHint, &QLabel::linkActivated, this, &TMainform::Find1Click);
+
+    // Made before the start-up sends, which may wake favourites.
+    FMonitor = new TMachineMonitor(MakeMachineProbe(), this);
+    FMonitor->setObjectName(QStringLiteral("MachineMonitor"));
+    connect(&FMonitor->States(), &TMachineStates::StatusText, this, &TMainform::ShowStatusText);
+
     // Searching the icon theme costs a fifth of the start: the pictures are
     // looked up when their menu first opens.
     connect(ui->File1, &QMenu::aboutToShow, this, [this] {
@@ -177,6 +192,32 @@ void TMainform::AttachSession()
     // A 12-hour clock needs more than the design width to tell AM from PM.
     header->resizeSection(4, LongTimeColumnWidth(list->fontMetrics(), QLocale::system(), CellTextPadding(list)));
     RetranslateList();
+    model->SetStates(&FMonitor->States(), [](TFavouriteState aState) { return QVariant(StateIcon(aState)); });
+    FMonitor->SetTargetSource([this] {
+        QList<TWaitTarget> targets;
+        if (const TRouzelFavouriteList* favourites = FSession->Favourites())
+            for (qsizetype i = 0; i < favourites->Count(); ++i) {
+                const TRouzelFavouriteItem& item = (*favourites)[i];
+                if (!item.Address().trimmed().isEmpty())
+                    targets.append(TWaitTarget{item.Name(), item.Address(), item.MAC()});
+            }
+        return targets;
+    });
+    // Any change of the rows may add, move or drop an address; the states'
+    // own changes do not.
+    const auto changed = [this] {
+        FMonitor->TargetsChanged();
+        UpdateEmptyHint();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& aRoles) {
+                if (aRoles.isEmpty() || aRoles.contains(Qt::DisplayRole))
+                    FMonitor->TargetsChanged();
+            });
+    UpdateEmptyHint();
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainform::ListView_FavouriteSelectItem);
     // A reload from another window refills the list; the selected favourite
@@ -197,6 +238,27 @@ void TMainform::AttachSession()
     FSession->WatchFiles();
 }
 
+void TMainform::UpdateEmptyHint()
+{
+    const QAbstractItemModel* model = ui->ListView_Favourite->model();
+    const bool empty = !model || model->rowCount() == 0;
+    if (empty) {
+        FEmptyHint->setText(
+            QCoreApplication::translate("TMainform", "No favourites yet.<br><a href=\"find\">Find on network…</a>"));
+        PlaceEmptyHint();
+    }
+    FEmptyHint->setVisible(empty);
+}
+
+void TMainform::PlaceEmptyHint()
+{
+    // Only as large as its text: a double-click elsewhere in the list still
+    // wakes what the field holds.
+    const QRect area = ui->ListView_Favourite->viewport()->rect().adjusted(8, 0, -8, 0);
+    const int height = qMin(area.height(), FEmptyHint->heightForWidth(area.width()));
+    FEmptyHint->setGeometry(area.x(), area.center().y() - height / 2, area.width(), height);
+}
+
 void TMainform::RetranslateList()
 {
     if (auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model()))
@@ -205,6 +267,7 @@ void TMainform::RetranslateList()
                                QCoreApplication::translate("TMainform", "Send on start"),
                                QCoreApplication::translate("TMainform", "Send on schedule"),
                                QCoreApplication::translate("TMainform", "Schedule")});
+    UpdateEmptyHint();
 }
 
 void TMainform::SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings)
@@ -234,10 +297,19 @@ TFormSettings* TMainform::FormSettings()
 void TMainform::showEvent(QShowEvent* aEvent)
 {
     QMainWindow::showEvent(aEvent);
+    // Probes run while the window can be seen, a restore after a minimize too.
+    if (!FCloseDirect)
+        FMonitor->SetActive(true);
     if (aEvent->spontaneous())
         return;
     if (FCloseDirect)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainform::hideEvent(QHideEvent* aEvent)
+{
+    QMainWindow::hideEvent(aEvent);
+    FMonitor->SetActive(false);
 }
 
 void TMainform::changeEvent(QEvent* aEvent)
@@ -253,6 +325,8 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::MouseButtonDblClick)
         ListView_FavouriteDblClick();
+    if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::Resize)
+        PlaceEmptyHint();
     return QMainWindow::eventFilter(aWatched, aEvent);
 }
 
@@ -275,6 +349,13 @@ void TMainform::ShowStatusText(const QString& aText)
 {
     // Transport errors end in a line break; the 19-pixel bar shows one line.
     FStatusText->setText(OneLineText(aText));
+}
+
+void TMainform::FavouriteWoken(const TRouzelFavouriteItem& aFavourite)
+{
+    if (const TConfig* config = FSession->Config())
+        FMonitor->States().WaitSeconds = config->WaitSeconds();
+    FMonitor->Woken(TWaitTarget{aFavourite.Name(), aFavourite.Address(), aFavourite.MAC()});
 }
 
 void TMainform::LanguageApplied()
@@ -407,7 +488,6 @@ void TMainform::Edit1Click()
 void TMainform::Find1Click()
 {
     TFindForm form(*FSession, this);
-    connect(&form, &TFindForm::FavouritesAdded, this, &TMainform::FavouriteShow);
     form.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MachineStates.h"
 #include "core/WakeSession.h"
 
 #include <QMainWindow>
@@ -33,6 +34,8 @@ public:
     void SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings);
 
     TWakeSession& Session() const { return *FSession; }
+    // The machines' states and their probes; probing runs while the window is visible.
+    TMachineMonitor& Monitor() const { return *FMonitor; }
     bool CloseDirect() const { return FCloseDirect; }
 
     void WakeUp(const QString& aMacAddress);
@@ -47,9 +50,11 @@ public:
     void ShowOutputText(const QString& aText) override;
     void ShowStatusText(const QString& aText) override;
     void LanguageApplied() override;
+    void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
+    void hideEvent(QHideEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
@@ -73,6 +78,9 @@ private:
     // Shows the session's favourites and starts watching the files.
     void AttachSession();
     void RetranslateList();
+    // The hint over an empty list.
+    void UpdateEmptyHint();
+    void PlaceEmptyHint();
     // The favourite of the selected row, or nullptr.
     const TRouzelFavouriteItem* SelectedFavourite() const;
     // After a completed command no row is selected, and the MAC field stays.
@@ -88,6 +96,8 @@ private:
     QString FEditingName;  // the favourite the dialog edits; null for a new one
     QString FSelectedName; // kept across a reload of the list
     QLabel* FStatusText = nullptr;
+    QLabel* FEmptyHint = nullptr;
+    TMachineMonitor* FMonitor = nullptr;
     QTimer* Timer2s = nullptr;
     TFavForm* FFavForm = nullptr;
     TFormSettings* FFormSettings = nullptr;

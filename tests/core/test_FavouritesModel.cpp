@@ -1,4 +1,5 @@
 #include "core/FavouritesModel.h"
+#include "core/MachineStates.h"
 #include "platform/TimeText.h"
 
 #include <QAbstractItemModelTester>
@@ -238,6 +239,79 @@ private slots:
     }
 
     // Many favourites share a few times; each row still shows its own.
+    // The name column shows each machine's state, for favourites with an
+    // address only; a change of one state touches that row's name cell alone.
+    void stateRoles_data()
+    {
+        QTest::addColumn<int>("verdict"); // TMachineState
+        QTest::addColumn<QString>("decoration");
+        QTest::addColumn<QString>("toolTipStart");
+        QTest::newRow("up") << int(TMachineState::Up) << QStringLiteral("up") << QStringLiteral("Up since ");
+        QTest::newRow("down") << int(TMachineState::Down) << QStringLiteral("down") << QStringLiteral("Down since ");
+        QTest::newRow("unknown") << int(TMachineState::Unknown) << QStringLiteral("unknown")
+                                 << QStringLiteral("Unknown since ");
+        QTest::newRow("other machine") << int(TMachineState::OtherMachine) << QStringLiteral("other")
+                                       << QStringLiteral(
+                                              "Another machine answers at this address (MAC 02:00:00:00:00:99)");
+    }
+    void stateRoles()
+    {
+        QFETCH(int, verdict);
+        QFETCH(QString, decoration);
+        QFETCH(QString, toolTipStart);
+        Fill(Split("Anna,Bert,Carl,Dora"));
+        for (const char* name : {"Bert", "Dora"})
+            Item(QString::fromLatin1(name))->SetAddress(QStringLiteral("10.0.0.") + QString::fromLatin1(name));
+        TMachineStates states;
+        const auto pictures = [](TFavouriteState aState) {
+            static const char* const names[] = {"unknown", "down", "up", "waking", "other"};
+            return QVariant(QString::fromLatin1(names[int(aState)]));
+        };
+        // Without states nothing shows.
+        QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole), QVariant());
+        FModel->SetStates(&states, pictures);
+        states.SetTargets({TWaitTarget{QStringLiteral("Bert"), QStringLiteral("10.0.0.Bert"), QString()},
+                           TWaitTarget{QStringLiteral("Dora"), QStringLiteral("10.0.0.Dora"), QString()}});
+        // Before the first probe: unknown, not checked yet.
+        QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole).toString(), QStringLiteral("unknown"));
+        QCOMPARE(FModel->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Not checked yet"));
+        // No address, no state; other columns none either.
+        QCOMPARE(FModel->index(0, 0).data(Qt::DecorationRole), QVariant());
+        QCOMPARE(FModel->index(0, 0).data(Qt::ToolTipRole), QVariant());
+        QCOMPARE(FModel->index(1, 1).data(Qt::DecorationRole), QVariant());
+
+        QSignalSpy changed(FModel.get(), &QAbstractItemModel::dataChanged);
+        states.Probed(QStringLiteral("Dora"), TProbeVerdict{TMachineState(verdict), QStringLiteral("TCP"),
+                                                            QStringLiteral("02:00:00:00:00:99")});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), FModel->index(3, 0));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), FModel->index(3, 0));
+        QCOMPARE(changed.at(0).at(2).value<QList<int>>(), (QList<int>{Qt::DecorationRole, Qt::ToolTipRole}));
+        QCOMPARE(FModel->index(3, 0).data(Qt::DecorationRole).toString(), decoration);
+        QVERIFY2(FModel->index(3, 0).data(Qt::ToolTipRole).toString().startsWith(toolTipStart),
+                 qPrintable(FModel->index(3, 0).data(Qt::ToolTipRole).toString()));
+        // Bert's stays as it was; the texts are untouched.
+        QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole).toString(), QStringLiteral("unknown"));
+        QCOMPARE(Column(*FModel, 0), Split("Anna,Bert,Carl,Dora"));
+
+        // A wake shows as waking on that row alone.
+        changed.clear();
+        states.Woken(TWaitTarget{QStringLiteral("Bert"), QStringLiteral("10.0.0.Bert"), QString()});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), FModel->index(1, 0));
+        QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole).toString(), QStringLiteral("waking"));
+        // A state of a name no row has touches nothing.
+        changed.clear();
+        states.Woken(TWaitTarget{QStringLiteral("Gone"), QStringLiteral("10.0.0.9"), QString()});
+        QCOMPARE(changed.count(), 0);
+        // Detached, the rows show no state again.
+        FModel->SetStates(nullptr, {});
+        QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole), QVariant());
+        changed.clear();
+        states.Probed(QStringLiteral("Dora"), TProbeVerdict{TMachineState::Down, QStringLiteral("no answer"), {}});
+        QCOMPARE(changed.count(), 0);
+    }
+
     void scheduleTextsPerValue()
     {
         FList.Clear();

@@ -196,6 +196,20 @@ private slots:
             QVERIFY(progress.last().isEmpty());
         }
     }
+
+    // A cancelled probe sends nothing more: loopback refuses the connection
+    // (an answer) until the probe is cancelled, then nothing leaves.
+    void cancelEndsTheRounds()
+    {
+        TNetworkProbe probe;
+        probe.Ports = {9};
+        probe.SpacingMs = 10;
+        QCOMPARE(probe.Probe(QStringLiteral("127.0.0.1"), FavMac).State, TMachineState::Up);
+        probe.Cancel();
+        const TProbeEvidence evidence = probe.Gather(QStringLiteral("127.0.0.1"));
+        QVERIFY(!evidence.Sent);
+        QCOMPARE(probe.Probe(QStringLiteral("127.0.0.1"), FavMac).State, TMachineState::Unknown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMachineProbe)

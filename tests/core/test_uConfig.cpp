@@ -129,6 +129,58 @@ private slots:
         QCOMPARE(TConfig(FFile).AllInterfaces(), set);
     }
 
+    void waitSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("set"); // the value given before saving
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray keys = "language=en\nboundIp=\nhost=255.255.255.255\nport=9\n";
+        QTest::newRow("missing, default kept: written as before")
+            << QByteArray("[settings]\n") << 120 << 120 << "[settings]\n" + keys;
+        QTest::newRow("missing, changed")
+            << QByteArray("[settings]\n") << 120 << 45 << "[settings]\n" + keys + "waitSeconds=45\n";
+        QTest::newRow("present, kept") << QByteArray("[settings]\nwaitSeconds=30\n") << 30 << 30
+                                       << "[settings]\nwaitSeconds=30\n" + keys;
+        QTest::newRow("present, back to the default: still written")
+            << QByteArray("[settings]\nwaitSeconds=30\n") << 30 << 120 << "[settings]\nwaitSeconds=120\n" + keys;
+        QTest::newRow("hex, as every integer key")
+            << QByteArray("[settings]\nwaitSeconds=0x3C\n") << 60 << 60 << "[settings]\nwaitSeconds=60\n" + keys;
+        QTest::newRow("zero means the default")
+            << QByteArray("[settings]\nwaitSeconds=0\n") << 120 << 120 << "[settings]\nwaitSeconds=120\n" + keys;
+        QTest::newRow("negative means the default")
+            << QByteArray("[settings]\nwaitSeconds=-5\n") << 120 << -1 << "[settings]\nwaitSeconds=120\n" + keys;
+        QTest::newRow("no number means the default")
+            << QByteArray("[settings]\nwaitSeconds=soon\n") << 120 << 120 << "[settings]\nwaitSeconds=120\n" + keys;
+    }
+    void waitSeconds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, read);
+        QFETCH(int, set);
+        QFETCH(QByteArray, saved);
+        WriteSettings(file);
+        TConfig config(FFile);
+        QCOMPARE(config.WaitSeconds(), read);
+        config.SetWaitSeconds(set);
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(), saved);
+        QCOMPARE(TConfig(FFile).WaitSeconds(), set < 1 ? 120 : set);
+    }
+
+    // The settings dialog's save leaves the key alone.
+    void settingsSaveKeepsWaitSeconds()
+    {
+        WriteSettings("[settings]\nwaitSeconds=30\n");
+        TConfig config(FFile);
+        TConfig values(config);
+        values.SetWaitSeconds(99);
+        values.SetHost(QStringLiteral("10.0.0.255"));
+        config.Commit(values, TConfig::KeyHost);
+        QCOMPARE(ReadSettings(), QByteArray("[settings]\nwaitSeconds=30\nhost=10.0.0.255\n"));
+        QCOMPARE(config.WaitSeconds(), 30);
+    }
+
     // A refused write leaves the old file whole, never half of the new keys.
     void refusedSaveChangesNothing()
     {

@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "MacEdit.h"
 #include "RouzelApplication.h"
+#include "StateIcons.h"
 #include "UdpReceiver.h"
 #include "uFavoriten.h"
 #include "uMain.h"
@@ -120,6 +121,7 @@ inline QByteArray MacBytes(const QString& aMac)
         TRouzelApplication application(argc, argv);                                                                    \
         ApplyAquaGraphite(application);                                                                                \
         SetMessageBoxes(&Boxes());                                                                                     \
+        SetMachineProbeFactory(nullptr); /* no probing unless a test asks */                                           \
         TRouzelApplication::setQuitOnLastWindowClosed(false);                                                          \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         TestObject test;                                                                                               \

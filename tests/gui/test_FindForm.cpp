@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "RecordingView.h"
 #include "uFindForm.h"
 
 #include <QHeaderView>
@@ -85,6 +86,44 @@ private slots:
         auto* listView = mainform->findChild<QAbstractItemView*>(QStringLiteral("ListView_Favourite"));
         QVERIFY(listView);
         QCOMPARE(listView->model()->rowCount(), 3);
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    // Adds are transactions: what another window added after this one read
+    // the file is kept, and the new favourite is in both.
+    void addKeepsAnotherWindowsAdd()
+    {
+        TProgramDir dir;
+        dir.Write("settings.ini", "[settings]\nlanguage=en\nhost=127.0.0.1\n");
+        dir.Write("Favourites.ini", "[Office]\nMAC=02:00:00:00:00:0A\n");
+        auto mainform = CreateWindows(dir);
+        QVERIFY(ShowActive(mainform.get()));
+        TNullView view;
+        TWakeSession other(view, dir.Path());
+        other.Startup(TStartPara());
+        TRouzelFavouriteItem nas(QStringLiteral("NAS"));
+        nas.SetMAC(QStringLiteral("02:00:00:00:00:0C"));
+        other.AddFavourite(nas);
+        WhenModal([&](QDialog* d) {
+            auto* form = qobject_cast<TFindForm*>(d);
+            QVERIFY(form);
+            form->MachineFound(Found("10.0.0.20", "02:00:00:00:00:14", "lab.lan"));
+            auto* view = form->findChild<QTreeView*>(QStringLiteral("TreeViewMachines"));
+            view->selectionModel()->select(view->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButtonAdd")), Qt::LeftButton);
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+        });
+        mainform->findChild<QAction*>(QStringLiteral("Find1"))->trigger();
+        const QByteArray file = dir.Read("Favourites.ini");
+        QVERIFY2(file.contains("[NAS]\n"), file.constData());
+        QVERIFY2(file.contains("[lab]\nMAC=02:00:00:00:00:14\n"), file.constData());
+        QVERIFY2(file.contains("[Office]\n"), file.constData());
+        // The window shows all three, the other session sees the add too.
+        auto* listView = mainform->findChild<QAbstractItemView*>(QStringLiteral("ListView_Favourite"));
+        QCOMPARE(listView->model()->rowCount(), 3);
+        other.ReloadChangedFiles();
+        QCOMPARE(other.Favourites()->Count(), 3);
         QVERIFY(Boxes().Errors.isEmpty());
     }
 };

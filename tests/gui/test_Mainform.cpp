@@ -18,6 +18,7 @@
 #include <QStyleOption>
 #include <QTimeEdit>
 #include <QTreeView>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +33,26 @@ const QByteArray ThreeFavourites =
 const QByteArray LongTimes = ThreeFavourites +
                              "[Night]\nMAC=00:00:00:00:00:01\nSendOnStart=0\nSendOnSchedule=1\nSchedule=23:15:00\n"
                              "[Noon]\nMAC=00:00:00:00:00:02\nSendOnStart=0\nSendOnSchedule=1\nSchedule=12:58:58\n";
+
+// A stand-in machine: answers what the test set, counts the probes.
+class TScriptedProbe final : public IMachineProbe
+{
+public:
+    std::atomic<int> Answer{int(TMachineState::Down)};
+    std::atomic<int> Count{0};
+    TProbeVerdict Probe(const QString&, const QString&) override
+    {
+        ++Count;
+        const auto state = TMachineState(Answer.load());
+        return TProbeVerdict{state, state == TMachineState::Up ? QStringLiteral("TCP") : QStringLiteral("no answer"),
+                             QString()};
+    }
+};
+
+qint64 IconKey(const QModelIndex& aIndex)
+{
+    return aIndex.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+}
 
 // German for a few of the windows' texts, answered while "de" is active.
 class TTestTranslator : public TCatalogTranslator
@@ -433,6 +454,138 @@ private slots:
         MacField()->SetText(QStringLiteral("01:02:03:04:05:06"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
+    }
+
+    // A favourite with an address shows its machine's state; a wake turns it
+    // to waking, the status bar counts, and the answer turns it to up.
+    void stateIconAndWait()
+    {
+        auto probe = std::make_shared<TScriptedProbe>();
+        SetMachineProbeFactory([probe] { return probe; });
+        Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\n[Plain]\nMAC=11:22:33:44:55:66\n");
+        SetMachineProbeFactory(nullptr);
+        QTreeView* list = List();
+        const QModelIndex office = list->model()->index(0, 0);
+        QCOMPARE(office.data().toString(), QStringLiteral("Office"));
+        // Shown: probed at once, seen down.
+        QTRY_COMPARE(IconKey(office), StateIcon(TFavouriteState::Down).cacheKey());
+        QVERIFY(office.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Down since ")));
+        // Without an address: no picture, and the texts stay.
+        QVERIFY(list->model()->index(1, 0).data(Qt::DecorationRole).isNull());
+        QCOMPARE(Cell(list, 1, 0), QStringLiteral("Plain"));
+
+        qint64 now = 0;
+        FMain->Monitor().States().Clock = [&now] { return now; };
+        const QRect row = list->visualRect(office);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Waking).cacheKey());
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+        now = 12000;
+        FMain->Monitor().Tick();
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 12 s"));
+        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Waking).cacheKey());
+
+        probe->Answer = int(TMachineState::Up);
+        now = 23000;
+        FMain->Monitor().Tick();
+        QTRY_COMPARE(Status(), QStringLiteral("Office is up (after 23 s)"));
+        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Up).cacheKey());
+        QVERIFY(office.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Up since ")));
+
+        // Hidden, nothing is probed any more.
+        FMain->hide();
+        QVERIFY(!FMain->Monitor().Active());
+        QTRY_VERIFY(!FMain->Monitor().Probing());
+        const int probes = probe->Count;
+        now = 60000;
+        FMain->Monitor().Tick();
+        QVERIFY(!FMain->Monitor().Probing());
+        QCOMPARE(probe->Count.load(), probes);
+    }
+
+    // With the real probe on its thread: loopback refuses the connection,
+    // which is an answer, so the machine at 127.0.0.1 shows as up.
+    void realProbeOnLoopback()
+    {
+        SetMachineProbeFactory([] {
+            auto probe = std::make_shared<TNetworkProbe>();
+            probe->Ports = {9};
+            return probe;
+        });
+        Start("[Self]\nMAC=00:1A:2B:3C:4D:5E\nAddress=127.0.0.1\n");
+        SetMachineProbeFactory(nullptr);
+        const QModelIndex self = List()->model()->index(0, 0);
+        QTRY_COMPARE(IconKey(self), StateIcon(TFavouriteState::Up).cacheKey());
+        const QString tip = self.data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("Up since ")) &&
+                     (tip.endsWith(QStringLiteral("(TCP)")) || tip.endsWith(QStringLiteral("(ICMP echo)"))),
+                 qPrintable(tip));
+        // Closing ends at once whatever round is running.
+        FMain.reset();
+    }
+
+    // The wait time comes from the settings, and a favourite without an
+    // address is not waited for.
+    void waitTimeFromTheSettings()
+    {
+        FMain.reset();
+        FDir = std::make_unique<TProgramDir>();
+        FDir->PointAt(FReceiver, "waitSeconds=30\n");
+        FDir->Write("Favourites.ini", "[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\n"
+                                      "[Plain]\nMAC=11:22:33:44:55:66\n");
+        FMain = CreateWindows(*FDir);
+        QVERIFY(ShowActive(FMain.get()));
+        // The tests' windows have no probe: nothing answers.
+        QVERIFY(!FMain->Monitor().Probing());
+        qint64 now = 0;
+        FMain->Monitor().States().Clock = [&now] { return now; };
+        QTreeView* list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(Status(), QStringLiteral("Packet sent to 11:22:33:44:55:66"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+        now = 30000;
+        FMain->Monitor().Tick();
+        QCOMPARE(Status(), QStringLiteral("Office did not answer within 30 s"));
+        QCOMPARE(IconKey(list->model()->index(0, 0)), StateIcon(TFavouriteState::Unknown).cacheKey());
+        // The settings file is as it was.
+        QVERIFY(FDir->Read("settings.ini").endsWith("\nwaitSeconds=30\n"));
+    }
+
+    // An empty list says how to find machines; the menu offers it always.
+    void emptyListOffersFind()
+    {
+        Start();
+        auto* hint = Child<QLabel>("EmptyHint");
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(QStringLiteral("Find on network…")));
+        QVERIFY(Child<QAction>("Find1")->isEnabled());
+        TRouzelFavouriteItem lab(QStringLiteral("Lab"));
+        lab.SetMAC(QStringLiteral("02:00:00:00:00:14"));
+        FMain->Session().AddFavourite(lab);
+        QVERIFY(!hint->isVisible());
+        QVERIFY(Child<QAction>("Find1")->isEnabled());
+        FMain->Session().DeleteFavourite(QStringLiteral("Lab"));
+        QVERIFY(hint->isVisible());
+        // Beside the hint, a double-click still wakes what the field holds.
+        MacField()->SetText(QStringLiteral("01:02:03:04:05:06"));
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, QPoint(20, List()->viewport()->height() - 5));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
+        // The link opens the dialog.
+        QString title;
+        WhenModal([&title](QDialog* aDialog) {
+            QVERIFY(aDialog);
+            title = aDialog->objectName();
+            aDialog->reject();
+        });
+        emit hint->linkActivated(QStringLiteral("find"));
+        QCOMPARE(title, QStringLiteral("TFindForm"));
     }
 
     void addFavourite()
