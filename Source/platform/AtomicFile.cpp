@@ -66,6 +66,11 @@ bool KeepBackup(const QString& aFileName, const QString& aBackupFileName, std::o
     if (error) {
         aError = TFileError{aBackupFileName, ReasonOf(error)};
         std::filesystem::remove(FsPath(temporary), error);
+    } else {
+        // When a killed save left the backup linked to the file itself, the
+        // rename finds two links to one file and does nothing.
+        std::error_code ignored;
+        std::filesystem::remove(FsPath(temporary), ignored);
     }
     return true;
 }

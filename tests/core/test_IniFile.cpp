@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -322,6 +323,21 @@ private slots:
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
         QVERIFY(QFileInfo(file).isSymLink()); // the file it points to took the new content
         QCOMPARE(ReadFile(target), QByteArray("[s]\nk=new\n"));
+    }
+
+    // A save killed between linking the backup and replacing the file leaves
+    // both names on one file; the next save must not leave its link behind.
+    void backupLinkedToTheFileLeavesNoLink()
+    {
+        const QString file = Path("q.ini"), backup = Path("q.ini.bak");
+        WriteFile(file, "[s]\nk=old\n");
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData()) == 0);
+        TIniFile ini(file);
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
+        ini.UpdateFile(backup);
+        QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
+        QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
+        QCOMPARE(QDir(FDir.path()).entryList({u"q.ini*"_s}, QDir::Files).join(u' '), u"q.ini q.ini.bak"_s);
     }
 
     void refusedWriteChangesNothing()

@@ -748,8 +748,8 @@ private slots:
         TRouzelFavouriteList last;
         last.LoadFromFile(FFile);
         last.SaveToFile(FFile);
-        QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("Favourites.ini"), QStringLiteral("Favourites.ini.bak")}));
+        QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files | QDir::Hidden).join(u' '),
+                 QStringLiteral("Favourites.ini Favourites.ini.bak"));
     }
 
     // A file written under one locale keeps its times under another.
