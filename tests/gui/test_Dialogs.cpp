@@ -91,6 +91,16 @@ class TestDialogs : public QObject
         return FFavForm->exec();
     }
 
+    // Opens the settings dialog from aMainform's menu and runs aAction in it.
+    static void ShowSettings(QWidget& aMainform, std::function<void(QDialog*)> aAction)
+    {
+        WhenModal([aAction](QDialog* aDialog) {
+            if (aDialog)
+                aAction(aDialog);
+        });
+        Child<QAction>(&aMainform, "Settings2")->trigger();
+    }
+
 private slots:
     void init()
     {
@@ -450,14 +460,7 @@ private slots:
         // No settings file: no send happens here, the dialog only edits.
         TProgramDir dir;
         std::unique_ptr<TMainform> mainform = CreateWindows(dir);
-        QAction* settings = Child<QAction>(mainform.get(), "Settings2");
-        auto open = [&](std::function<void(QDialog*)> aAction) {
-            WhenModal([aAction](QDialog* aDialog) {
-                if (aDialog)
-                    aAction(aDialog);
-            });
-            settings->trigger();
-        };
+        auto open = [&mainform](std::function<void(QDialog*)> aAction) { ShowSettings(*mainform, aAction); };
 
         QStringList shown;
         auto readFields = [&shown](QDialog* d) {
@@ -506,14 +509,7 @@ private slots:
     {
         TProgramDir dir;
         std::unique_ptr<TMainform> mainform = CreateWindows(dir);
-        QAction* settings = Child<QAction>(mainform.get(), "Settings2");
-        auto open = [&](std::function<void(QDialog*)> aAction) {
-            WhenModal([aAction](QDialog* aDialog) {
-                if (aDialog)
-                    aAction(aDialog);
-            });
-            settings->trigger();
-        };
+        auto open = [&mainform](std::function<void(QDialog*)> aAction) { ShowSettings(*mainform, aAction); };
         QStringList entries;
         bool enabledUnbound = false, enabledBound = true, enabledAfterClear = false;
         QString tipBound, tipUnbound = QStringLiteral("x"), picked;
