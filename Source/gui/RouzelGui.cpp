@@ -2,15 +2,13 @@
 #include "RouzelGui.h"
 
 #include "ErrorBox.h"
+#include "FirstPaintExit.h"
 #include "RouzelApplication.h"
 #include "platform/Catalog.h"
 #include "platform/SysUtils.h"
 #include "uMain.h"
 
 #include <QIcon>
-#include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,28 +22,6 @@ QIcon ProgramIcon()
         icon.addFile(QStringLiteral(":/icons/rouzel-%1.png").arg(size), QSize(size, size));
     return icon;
 }
-
-// Ends the process at once after aWindow's first painting has reached the screen.
-class TFirstPaintExit : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* aWatched, QEvent* aEvent) override
-    {
-        if (aEvent->type() == QEvent::Paint && !FSeen) {
-            FSeen = true;
-            // Queued: the painting of this round is flushed before it runs.
-            QTimer::singleShot(0, [] {
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
-        }
-        return QObject::eventFilter(aWatched, aEvent);
-    }
-
-private:
-    bool FSeen = false;
-};
 
 void ExitAfterFirstPaint(QWidget* aWindow)
 {

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
 
-id=org.rouzel.Rouzel
 (cd "$BUILD" && cpack -G DEB -B "$WORK/package") >"$WORK/cpack.log" 2>&1 || cat "$WORK/cpack.log"
 deb=$(find "$WORK/package" -maxdepth 1 -name 'rouzel_*.deb' | head -1)
 check "cpack made a .deb" test -f "$deb"
@@ -23,11 +22,7 @@ check "package name" test "$(dpkg-deb -f "$deb" Package)" = rouzel
 root="$WORK/root"
 dpkg-deb -x "$deb" "$root"
 usr="$root/usr"
-for f in bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so \
-    share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo \
-    share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1 \
-    share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png \
-    share/icons/hicolor/scalable/apps/$id.svg; do
+for f in "${SYSTEM_LAYOUT_FILES[@]}"; do
     check "packaged: $f" test -f "$usr/$f"
 done
 check "only /usr in the package" test "$(ls -A "$root")" = usr

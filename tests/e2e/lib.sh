@@ -72,3 +72,11 @@ require_private_network() {
         exit 1
     fi
 }
+
+# The system layout below the prefix, one list for the staged install and the package.
+id=org.rouzel.Rouzel
+SYSTEM_LAYOUT_FILES=(bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so
+    share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo
+    share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1
+    share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png
+    share/icons/hicolor/scalable/apps/$id.svg)

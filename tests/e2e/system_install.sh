@@ -8,15 +8,10 @@ require_private_network
 
 stage="$WORK/stage"
 usr="$stage/usr"
-id=org.rouzel.Rouzel
 mkdir -p "$WORK/home"
 HOME="$WORK/home" XDG_DATA_HOME='' DESTDIR="$stage" cmake --install "$BUILD" --prefix /usr >"$WORK/install.log"
 
-for f in bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so \
-    share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo \
-    share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1 \
-    share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png \
-    share/icons/hicolor/scalable/apps/$id.svg; do
+for f in "${SYSTEM_LAYOUT_FILES[@]}"; do
     check "installed: $f" test -f "$usr/$f"
 done
 check "nothing else in the prefix" test "$(find "$usr" -mindepth 1 -maxdepth 1 -printf '%f ' | tr ' ' '\n' | sort | tr '\n' ' ')" = "bin lib share "
