@@ -4,11 +4,16 @@
 #include "../platform/IniFile.h"
 #include "../platform/SysUtils.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 TFileStamp TFileStamp::Of(const QString& aFileName)
@@ -34,16 +39,78 @@ TFileStamp TFileStamp::Of(const QString& aFileName)
     return stamp;
 }
 
+namespace {
+
+constexpr int PollMs = 50;
+
+enum class TStale
+{
+    None,
+    Removed,
+    Stuck
+};
+
+// Takes a lock over that no program holds: anything at its name that is not
+// a regular file, or an empty file older than a moment.
+TStale TakeOverStale(QLockFile& aLock, const QString& aLockName)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(aLockName);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return TStale::None;
+    if (!S_ISREG(st.st_mode)) {
+        // The name only: a link goes, not what it points to; a folder only when empty.
+        const int rc = S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        return rc == 0 || errno == ENOENT ? TStale::Removed : TStale::Stuck;
+    }
+    const qint64 ageMs =
+        QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    // Its maker holds a native lock on it from the start, so a lock just
+    // made by a live process is never removed here.
+    if (st.st_size == 0 && ageMs > TFileLock::EmptyStaleAfterMs && aLock.removeStaleLockFile())
+        return TStale::Removed;
+#else
+    Q_UNUSED(aLock);
+    Q_UNUSED(aLockName);
+#endif
+    return TStale::None;
+}
+
+bool FolderWritable(const QString& aFileName)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(QFileInfo(aFileName).absolutePath()).constData(), W_OK) == 0;
+#else
+    Q_UNUSED(aFileName);
+    return true;
+#endif
+}
+
+} // namespace
+
 TFileLock::TFileLock(const QString& aFileName) : FLock(aFileName + QStringLiteral(".lock"))
 {
+    const QString lockName = aFileName + QStringLiteral(".lock");
     FLock.setStaleLockTime(StaleAfterMs);
     // The first save into the per-user folder makes it; the lock lives there too.
     ForceDirectories(QFileInfo(aFileName).absolutePath());
-    if (FLock.tryLock(WaitMs))
-        return;
-    if (FLock.error() == QLockFile::LockFailedError)
-        throw Exception(ReplaceFirst(gettext(QStringLiteral("%s is being changed by another program. Try again.")),
-                                     QStringLiteral("%s"), QDir::toNativeSeparators(aFileName)));
-    // No lock file can be made there, so the file itself cannot be written either.
-    throw TIniFile::WriteError(aFileName);
+    const QDeadlineTimer deadline(WaitMs);
+    for (;;) {
+        // Before QLockFile looks: it would read a pipe there and wait forever.
+        const TStale stale = FolderWritable(aFileName) ? TakeOverStale(FLock, lockName) : TStale::None;
+        if (stale == TStale::Removed)
+            continue;
+        if (FLock.tryLock(0))
+            return;
+        // No lock can be made there, so the file itself cannot be written
+        // either, whatever lock another left.
+        if (FLock.error() != QLockFile::LockFailedError || !FolderWritable(aFileName))
+            throw TIniFile::WriteError(aFileName);
+        if (stale == TStale::Stuck || deadline.hasExpired())
+            throw Exception(gettext(QStringLiteral("%1 is being changed by another program. Try again; if no other "
+                                                   "program is changing it, remove %2."))
+                                .arg(QDir::toNativeSeparators(aFileName), QDir::toNativeSeparators(lockName)));
+        QThread::msleep(PollMs);
+    }
 }

@@ -73,9 +73,17 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     const auto time = aTimeFormat.Parse(aIni.ReadStringAt(aSection, KeySchedule, QString()));
     SetSchedule(time ? TimeToFraction(*time) : 0.0);
     SetHost(aIni.ReadStringAt(aSection, KeyHost, QString()));
-    // The settings' port rule: a number that does not convert means none.
-    const std::optional<qint32> port = TryStrToInt(aIni.ReadStringAt(aSection, KeyPort, QString()));
-    SetPort(port ? std::optional<quint16>(quint16(quint32(*port) & 0xFFFFu)) : std::nullopt);
+    // As the dialog takes it: a port out of range or not a number is refused,
+    // never bent into another port or dropped by the next save.
+    const QString port = aIni.ReadStringAt(aSection, KeyPort, QString());
+    try {
+        SetPort(CheckPort(port));
+    } catch (const ERouzelFavouriteException&) {
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" has the port \"%2\"; a port must be a number from 0 to "
+                                   "65535, or empty."))
+                .arg(Name(), port));
+    }
     SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
     SetAddress(aIni.ReadStringAt(aSection, KeyAddress, QString()));
     FOtherLines = aIni.OtherLinesAt(

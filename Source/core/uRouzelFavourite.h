@@ -67,8 +67,9 @@ public:
     static std::optional<quint16> CheckPort(const QString& aText);
 
     // The favourite's keys in its section of the favourites file. Reading
-    // raises the MAC or password check's error; keys this version does not
-    // know are kept and written back after the known ones.
+    // raises the MAC or password check's error, or an error naming the
+    // favourite for a bad port; keys this version does not know are kept and
+    // written back after the known ones.
     void ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat);
     void WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
 

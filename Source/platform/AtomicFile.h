@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QFileDevice>
+#include <QFile>
 #include <QString>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <optional>
 
 class QIODevice;
-class QSaveFile;
 
 // What went wrong in a write: the file the system refused and its reason.
 struct TFileError
@@ -18,10 +17,13 @@ struct TFileError
 
 // Writes a file anew and puts it in place in one rename, so that killed at
 // any instant the old or the new file stands complete, never a short one. The
-// new content is staged under "<file>.<pid>.tmp" through QSaveFile, so what a
-// killed save leaves behind names the process that left it; every commit
-// removes such leftovers of processes that no longer run. A link is followed:
-// the file it points to is replaced.
+// new content is staged under "<file>.<pid>.<random>.tmp", made new (never an
+// existing name, never through a link) and readable by the owner alone until
+// it is complete: in a folder others can write to, nobody can plant that name
+// beforehand or read what goes into it. The pid names the process a killed
+// save's leftover belongs to; every commit removes such leftovers of
+// processes that no longer run. A link at the file itself is followed: the
+// file it points to is replaced.
 class TAtomicFile
 {
 public:
@@ -32,29 +34,41 @@ public:
 
     // Where the new content goes; a failed write is noticed by Commit.
     QIODevice& Device();
-    // The rights of the new file, in place of the old file's; set before
-    // writing, so the content is never readable by others.
+    // The rights of the new file, in place of the old file's.
     bool SetPermissions(QFileDevice::Permissions aPermissions);
 
     // Flushes the new content and puts it in place. With aBackupFileName the
     // replaced file is kept under that name: it is linked (or copied) aside and
     // renamed into place while the file itself still stands, so a complete
-    // file exists at every instant; without a previous file the backup is
-    // removed afterwards. On failure the old file and backup are as they were.
+    // file exists at every instant; the backup is never more readable than
+    // the new file. Without a previous file the backup is removed afterwards.
+    // On failure the old file stands as it was.
     std::optional<TFileError> Commit(const QString& aBackupFileName = QString());
 
-    // The names a save of aFileName (with that backup) stages under; for
-    // the clean-up and for tests.
+    // A new name for staging aFileName in process aPid; each call draws
+    // another random part.
     static QString StageName(const QString& aFileName, qint64 aPid);
     // Removes what killed saves of aFileName (and its backup) left behind,
     // where the process that left it no longer runs.
     static void RemoveLeftovers(const QString& aFileName, const QString& aBackupFileName = QString());
 
+    // For tests: called with each name a save is about to make, and with the
+    // staged file just before it is renamed into place, so that a test can
+    // put something there at the worst moment.
+    enum class TStep
+    {
+        Stage,
+        BackupStage,
+        Replace
+    };
+    using TStepHook = std::function<void(TStep aStep, const QString& aName)>;
+    static void SetStepHook(TStepHook aHook);
+
 private:
     QString FFileName; // as given, for messages
     QString FTarget;   // the file replaced, links followed
     QString FStage;
-    std::unique_ptr<QSaveFile> FFile;
+    QFile FFile;
     bool FOpen = false;
     std::optional<QFileDevice::Permissions> FPermissions;
 };

@@ -10,6 +10,8 @@
 //   favourites_helper empty FILE             saves an empty list
 //   favourites_helper add DIR PREFIX COUNT   adds COUNT favourites one by one
 //                                            through a session, as a window does
+//   favourites_helper lock FILE              takes the lock of FILE and prints "locked"
+#include "core/FileLock.h"
 #include "core/WakeSession.h"
 #include "core/uRouzelFavourite.h"
 #include "platform/TimeText.h"
@@ -148,6 +150,11 @@ int main(int argc, char** argv)
             return AddMany(file, args[0], args[1].toInt());
         if (mode == u"resave" || mode == u"empty")
             return Resave(file, mode == u"empty");
+        if (mode == u"lock") {
+            const TFileLock lock(file);
+            Print(QStringLiteral("locked"));
+            return 0;
+        }
     } catch (const Exception& e) {
         Print(QStringLiteral("error: ") + e.Message());
         return 1;

@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
@@ -7,8 +8,10 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -555,6 +558,133 @@ private slots:
         QCOMPARE(present, expected);
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
+    }
+
+    // Someone who may write into the folder plants a link at the name a save
+    // is about to make, or swaps the staged file for a link just before it
+    // goes into place: nothing is written through the link, and no link
+    // takes the file's place.
+    void plantedNamesAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("pointsAt");
+        const std::pair<const char*, TAtomicFile::TStep> steps[] = {{"stage", TAtomicFile::TStep::Stage},
+                                                                    {"backup", TAtomicFile::TStep::BackupStage},
+                                                                    {"swapped stage", TAtomicFile::TStep::Replace}};
+        for (const auto& [name, step] : steps)
+            for (const char* pointsAt : {"mine", "theirs", "nowhere"})
+                QTest::addRow("%s to %s", name, pointsAt) << int(step) << QString::fromLatin1(pointsAt);
+    }
+    void plantedNamesAreNotFollowed()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, pointsAt);
+        const QString file = Path("v.ini"), backup = Path("v.ini.bak");
+        const QString mine = Path("mine.txt"), theirs = Path("theirs.txt"), nowhere = Path("nowhere.txt");
+        WriteFile(file, "[s]\nk=old\n");
+        WriteFile(mine, "my own\n");
+        WriteFile(theirs, "");
+        const QString target = pointsAt == u"mine"_s ? mine : pointsAt == u"theirs"_s ? theirs : nowhere;
+        const bool swapped = TAtomicFile::TStep(step) == TAtomicFile::TStep::Replace;
+        bool planted = false;
+        TAtomicFile::SetStepHook([&](TAtomicFile::TStep aStep, const QString& aName) {
+            if (int(aStep) != step || planted)
+                return;
+            planted = true;
+            if (swapped)
+                QFile::remove(aName);
+            QVERIFY(QFile::link(target, aName));
+        });
+        TIniFile ini(file);
+        ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
+        const auto raised = RaisedMessage<EIniFileException>([&] { ini.UpdateFile(backup); });
+        TAtomicFile::SetStepHook({});
+        QVERIFY(planted);
+        QCOMPARE(ReadFile(mine), QByteArray("my own\n"));
+        QCOMPARE(ReadFile(theirs), QByteArray());
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        QVERIFY(!QFileInfo(backup).isSymLink());
+        if (swapped) {
+            QCOMPARE(raised.value_or(u"(none)"_s), u"In "_s + file + u" kann nicht geschrieben werden"_s);
+            QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
+        } else {
+            QVERIFY2(!raised, qPrintable(raised.value_or(QString())));
+            QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
+            QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
+        }
+    }
+
+    // The same without a hook: another thread plants links at the names
+    // saves once staged under ("<file>.<pid>.tmp"), as fast as it can,
+    // while a few hundred saves run.
+    void racedNamesAreNotFollowed()
+    {
+        const QString file = Path("w.ini"), backup = Path("w.ini.bak"), theirs = Path("w-theirs.txt");
+        WriteFile(file, "[s]\nk=0\n");
+        WriteFile(theirs, "");
+        const QString pid = u"."_s + QString::number(QCoreApplication::applicationPid()) + u".tmp"_s;
+        const QByteArray target = QFile::encodeName(theirs);
+        const QByteArray names[] = {QFile::encodeName(file + pid), QFile::encodeName(backup + pid)};
+        std::atomic<bool> stop{false};
+        std::thread planter([&] {
+            while (!stop)
+                for (const QByteArray& name : names)
+                    (void)::symlink(target.constData(), name.constData());
+        });
+        int refused = 0;
+        const int saves = 300;
+        for (int i = 1; i <= saves; ++i) {
+            TIniFile ini(file);
+            ini.WriteString(u"s"_s, u"k"_s, QString::number(i));
+            refused += RaisedMessage<EIniFileException>([&] { ini.UpdateFile(backup); }).has_value();
+        }
+        stop = true;
+        planter.join();
+        QCOMPARE(ReadFile(theirs), QByteArray());
+        QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        QCOMPARE(refused, 0);
+        QCOMPARE(ReadFile(file), "[s]\nk="_ba + QByteArray::number(saves) + "\n");
+        QCOMPARE(ReadFile(backup), "[s]\nk="_ba + QByteArray::number(saves - 1) + "\n");
+        for (const QByteArray& name : names)
+            ::unlink(name.constData());
+    }
+
+    // The backup is never more readable than the new file: a save that
+    // makes the file private makes the kept old content private too.
+    void backupNoMoreReadableThanTheFile_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<int>("file");
+        QTest::addColumn<int>("backup");
+        QTest::newRow("open to all, made private") << 0644 << true << 0600 << 0600;
+        QTest::newRow("open to the group, made private") << 0660 << true << 0600 << 0600;
+        QTest::newRow("private, made private") << 0600 << true << 0600 << 0600;
+        QTest::newRow("open to all, kept so") << 0644 << false << 0644 << 0644;
+        QTest::newRow("owner reads only, made private") << 0400 << true << 0600 << 0400;
+    }
+    void backupNoMoreReadableThanTheFile()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, ownerOnly);
+        QFETCH(int, file);
+        QFETCH(int, backup);
+        const QString name = Path("x.ini"), backupName = Path("x.ini.bak");
+        const auto mode = [](const QString& aName) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(aName).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        WriteFile(name, "[s]\nPassword=01:02:03:04\n");
+        QCOMPARE(::chmod(QFile::encodeName(name).constData(), mode_t(before)), 0);
+        TIniWriter writer(name);
+        if (ownerOnly)
+            writer.SetOwnerOnly();
+        writer.WriteText(u"[s]\nk=new\n");
+        writer.Commit(backupName);
+        QCOMPARE(mode(name), file);
+        QCOMPARE(mode(backupName), backup);
+        QCOMPARE(ReadFile(backupName), QByteArray("[s]\nPassword=01:02:03:04\n"));
     }
 
     void saveKeepsTheFilesRights()

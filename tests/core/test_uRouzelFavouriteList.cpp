@@ -10,6 +10,7 @@
 
 #include <QtTest>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -440,8 +441,8 @@ private slots:
             << start + "Host=h.example\nPassword=1.2.3.4\n";
         QTest::newRow("empty ones") << start + "Host=\nPort=\nPassword=\n" << start;
         QTest::newRow("port by the integer rule") << start + "Port=$10\n" << start + "Port=16\n";
-        QTest::newRow("port narrowed") << start + "Port=65545\n" << start + "Port=9\n";
-        QTest::newRow("port that does not convert") << start + "Port=nine\n" << start;
+        QTest::newRow("port with blanks and sign") << start + "Port= +7\n" << start + "Port=7\n";
+        QTest::newRow("highest port") << start + "Port=65535\n" << start + "Port=65535\n";
         QTest::newRow("unknown keys kept as written")
             << start + "Address=192.168.7.20\nComment = \"the printer\" \n; a comment\n"
             << start + "Address=192.168.7.20\nComment = \"the printer\" \n";
@@ -497,6 +498,75 @@ private slots:
         QVERIFY(ReadFile(FFile).endsWith(kept));
         QCOMPARE(QFile(FFile).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    // A port the favourite dialog would refuse is refused as a bad MAC is:
+    // the error names the favourite, and its section goes back as it stands.
+    void faultyPortEndsTheLoad_data()
+    {
+        QTest::addColumn<QString>("port");
+        for (const char* port : {"70000", "65536", "-1", "abc", "99999999999", "7 ; note", "0x10000"})
+            QTest::newRow(port) << QString::fromLatin1(port);
+    }
+    void faultyPortEndsTheLoad()
+    {
+        QFETCH(QString, port);
+        TRouzelFavouriteList list;
+        const QByteArray kept = "[Second]\nMAC=00:00:00:00:00:02\nPort=" + port.toUtf8() +
+                                "\nSendOnStart=1\n[Third]\nMAC=00:00:00:00:00:03\n";
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
+                              "The favourite \"Second\" has the port \"" + port +
+                                  "\"; a port must be a number from 0 to 65535, or empty.",
+                              Load(list, "[First]\nMAC=00:00:00:00:00:01\nPort=7\n" + kept));
+        QCOMPARE(Names(list), QStringList{"First"});
+        QCOMPARE(list[0].Port(), std::optional<quint16>(7));
+        list.SaveToFile(FFile);
+        QVERIFY2(ReadFile(FFile).endsWith(kept), ReadFile(FFile).constData());
+    }
+
+    // A backup is never more readable than the file: the old file was open
+    // to all and held a password, the first private save makes both private.
+    void backupOfAPasswordIsPrivate()
+    {
+        const QFileDevice::Permissions ownerOnly =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        TRouzelFavouriteList list;
+        Load(list, "[Secret]\nMAC=00:00:00:00:00:01\nPassword=01:02:03:04\n");
+        QVERIFY(QFile::setPermissions(FFile, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        list.SaveToFile(FFile);
+        QCOMPARE(QFile(FFile).permissions(), ownerOnly);
+        QVERIFY(ReadFile(FBackup).contains("Password=01:02:03:04"));
+        QCOMPARE(QFile(FBackup).permissions(), ownerOnly);
+    }
+
+    // Another user saves, in a folder both may write to, a file this user
+    // left open to all with a password in it: the old file is not theirs to
+    // link or narrow, so the backup is a copy of their own, as private as
+    // the file.
+    void backupOfAnotherUsersFileIsPrivate()
+    {
+        const QString dir = QFileInfo(FFile).path();
+        QCOMPARE(::chmod(QFile::encodeName(FDir.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        const QByteArray content = "[Secret]\nMAC=00:00:00:00:00:01\nPassword=01:02:03:04\n";
+        WriteFile(FFile, content);
+        QCOMPARE(::chmod(QFile::encodeName(FFile).constData(), 0644), 0);
+        const THelperResult r =
+            RunHelper({"--reuid=65534", "--regid=65534", "--clear-groups", FAVOURITES_HELPER, "resave", FFile}, {},
+                      QStringLiteral("setpriv"));
+        QCOMPARE(r.Lines, QStringList{"count: 2"});
+        QCOMPARE(r.ExitCode, 0);
+        const auto owner = [](const QString& aPath) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(aPath).constData(), &st) == 0
+                       ? QStringLiteral("%1 %2").arg(st.st_uid).arg(st.st_mode & 07777, 0, 8)
+                       : QString();
+        };
+        QCOMPARE(owner(FFile), QStringLiteral("65534 600"));
+        QCOMPARE(owner(FBackup), QStringLiteral("65534 600"));
+        QCOMPARE(ReadFile(FBackup), content);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"Favourites.ini", "Favourites.ini.bak"}));
     }
 
     void passwordMakesTheFilePrivate()
