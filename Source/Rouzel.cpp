@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QLibrary>
 #include <QStringList>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -90,23 +92,36 @@ QString UsageText()
     return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory()));
 }
 
-// -h, --help and --version answer and end the program before anything is
-// read for a start: no window module, no send. -1 when none was given.
-int AnswerInformationSwitches(const QStringList& aArguments)
+// Standard output may be a full disk or a closed pipe: that is a failure too.
+bool OutputWritten()
 {
-    for (qsizetype i = 1; i < aArguments.size(); ++i) {
-        const QString& argument = aArguments[i];
-        if (argument == u"--version") {
-            WriteOutput(QString::fromUtf8(ROUZEL_NAME_VERSION) + u'\n');
-            return 0;
-        }
-        if (argument == u"-h" || argument == u"--help") {
-            UseStoredLanguage();
-            WriteOutput(UsageText());
-            return 0;
-        }
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int error = errno;
+    WriteMessage(ReplaceFirst(gettext(QStringLiteral("Could not write to standard output: %s")), QStringLiteral("%s"),
+                              QString::fromLocal8Bit(std::strerror(error))));
+    return false;
+}
+
+// -h, --help and --version answer and end the program before anything is
+// read for a start: no window module, no send.
+int Answer(const TStartPara& aParams)
+{
+    if (aParams.Answer() == u"version") {
+        WriteOutput(QString::fromUtf8(ROUZEL_NAME_VERSION) + u'\n');
+    } else {
+        UseStoredLanguage();
+        WriteOutput(UsageText());
     }
-    return -1;
+    return OutputWritten() ? 0 : 1;
+}
+
+int RefuseUnknownSwitch(const QString& aArgument)
+{
+    UseStoredLanguage();
+    WriteMessage(ReplaceFirst(gettext(QStringLiteral("unknown option '%s'")), QStringLiteral("%s"), aArgument));
+    WriteMessage(gettext(QStringLiteral("Try 'rouzel --help' for more information.")));
+    return 1;
 }
 
 int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
@@ -137,18 +152,19 @@ int main(int argc, char** argv)
     TStartPara::SetCommandLine(argc, argv);
     SetCatalogWarningHandler(&WriteMessage);
     const QStringList arguments = Arguments(argc, argv);
-    if (const int code = AnswerInformationSwitches(arguments); code >= 0)
-        return code;
-
     const TStartPara params;
+    if (!params.UnknownSwitch().isEmpty())
+        return RefuseUnknownSwitch(params.UnknownSwitch());
+    if (!params.Answer().isEmpty())
+        return Answer(params);
     if (params.Scan())
         return RunScanCommand();
     // Waiting reports through the exit code, so it runs without a window.
     if (!params.Silent() && !params.Wait()) {
         // Decided before the window module loads: Qt would abort without a message.
-        if (const TWindowProblem problem = FindWindowProblem(arguments); problem != TWindowProblem::None) {
+        if (const QList<TWindowProblem> problems = FindWindowProblems(arguments); !problems.isEmpty()) {
             UseStoredLanguage();
-            WriteMessage(WindowProblemText(problem));
+            WriteMessage(WindowProblemText(problems));
             WriteMessage(SilentHint());
             return 1;
         }
@@ -160,7 +176,7 @@ int main(int argc, char** argv)
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (FindWindowProblem(arguments) == TWindowProblem::None) {
+        if (FindWindowProblems(arguments).isEmpty()) {
             const TSilentStartFailure failure{&session, &texts, e.Message()};
             return RunWindowed(argc, argv, &failure);
         }

@@ -117,7 +117,22 @@ set(ROUZEL_RELEASE_DATE 2026-12-15)
 configure_file(resources/${ROUZEL_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ROUZEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT system ${system_default})
-install(FILES docs/rouzel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system ${system_default})
+# The man page and the changelog compressed as Debian keeps them (gzip -9n:
+# the same bytes at every build); the copyright and licence beside them.
+configure_file(resources/debian/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+configure_file(docs/rouzel.1 ${CMAKE_BINARY_DIR}/doc/rouzel.1 COPYONLY)
+find_program(ROUZEL_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/rouzel.1.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${ROUZEL_GZIP} -9nkf rouzel.1 changelog
+    DEPENDS ${CMAKE_BINARY_DIR}/doc/rouzel.1 ${CMAKE_BINARY_DIR}/doc/changelog
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/doc
+    COMMENT "Compressing the man page and the changelog")
+add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/rouzel.1.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/rouzel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT system ${system_default})
+set(ROUZEL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/rouzel)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz resources/debian/copyright DESTINATION ${ROUZEL_DOCDIR}
+        COMPONENT system ${system_default})
 install(FILES resources/completion/rouzel DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         COMPONENT system ${system_default})
 
@@ -133,7 +148,13 @@ if(NOT ROUZEL_PORTABLE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Loaded as plugins, so the library scan cannot see them: the window's
     # platform plugins, and the SVG image plugin that draws the style's marks.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+    # The windows are laid out for the condensed DejaVu Sans.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-dejavu-extra")
+    # A Wayland session runs the window natively, not through Xwayland.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+    # CPack makes postinst and postrm run ldconfig for any library below
+    # /usr/lib, though the loader never looks in lib/rouzel: made again without.
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebWithoutLdconfig.cmake)
     # dpkg-shlibdeps must resolve the private libraries; the build tree holds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 endif()
@@ -142,7 +163,8 @@ set(CPACK_PACKAGE_NAME rouzel)
 set(CPACK_PACKAGE_VENDOR "The Rouzel developers")
 set(CPACK_PACKAGE_CONTACT "${ROUZEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "Rouzel wakes computers on the local network with Wake-on-LAN magic packets, \
-from a window with saved favourites, on a daily schedule, or from the command line.")
+set(CPACK_PACKAGE_DESCRIPTION "Rouzel wakes computers on the local network with Wake-on-LAN magic\n\
+packets, from a window with saved favourites, on a daily schedule, or from\n\
+the command line.")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 include(CPack)

@@ -8,13 +8,13 @@ run_pkgs=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   gettext patchelf
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
 )
 test_pkgs=(
   libbenchmark-dev hyperfine wakeonlan
   clang libclang-rt-14-dev
   iproute2 util-linux
-  xvfb xauth x11-utils imagemagick fonts-dejavu-extra
+  xvfb xauth x11-utils imagemagick qt6-wayland lintian
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
 )

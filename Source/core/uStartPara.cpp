@@ -3,6 +3,8 @@
 #include "../platform/SysUtils.h"
 #include "uRouzelFavourite.h"
 
+#include <algorithm>
+
 namespace {
 QStringList& ProcessArguments()
 {
@@ -24,6 +26,25 @@ const QStringList& TStartPara::CommandLine()
     return ProcessArguments();
 }
 
+const TSwitch* FindSwitch(QStringView aArgument, std::span<const TSwitch> aSwitches)
+{
+    if (aArgument.size() < 2 || aArgument.front() != u'-')
+        return nullptr;
+    QStringView name = aArgument.mid(1);
+    if (name.startsWith(u'-'))
+        name = name.mid(1);
+    for (const TSwitch& known : aSwitches) {
+        if (known.Kind != TSwitchKind::Qt) {
+            if (SameTextAscii(name, known.Name))
+                return &known;
+        } else if (name == known.Name ||
+                   (known.Joined && name.startsWith(known.Name) && name.mid(known.Name.size()).startsWith(u'='))) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
 TStartPara::TStartPara() : TStartPara(ProcessArguments()) {}
 
 TStartPara::TStartPara(const QStringList& aArguments)
@@ -34,22 +55,39 @@ TStartPara::TStartPara(const QStringList& aArguments)
 void TStartPara::ParseParams(const QStringList& aArguments)
 {
     qsizetype p = 0;
+    // Arguments up to this position are values of a switch (argument 0 is the program).
+    qsizetype valuesUntil = 0;
     for (qsizetype i = 0; i < aArguments.size(); ++i) {
         const QString& argument = aArguments[i];
-        if (SameTextAscii(argument, QStringLiteral("-silent"))) {
+        const TSwitch* known = FindSwitch(argument);
+        if (!known) {
+            if (i > valuesUntil && argument.size() > 1 && argument.startsWith(u'-') && FUnknownSwitch.isEmpty())
+                FUnknownSwitch = argument;
+            continue;
+        }
+        const bool joined = known->Joined && argument.contains(u'=');
+        valuesUntil = std::max(valuesUntil, i + (joined ? 0 : known->Values));
+        // A value that is itself a switch also acts as that switch, as before.
+        const QStringView name = known->Name;
+        if (known->Kind == TSwitchKind::Answer) {
+            if (FAnswer.isEmpty())
+                FAnswer = name == u"version" ? QStringLiteral("version") : QStringLiteral("help");
+        } else if (known->Kind != TSwitchKind::Own) {
+            continue;
+        } else if (name == u"silent") {
             FSilent = true;
-        } else if (SameTextAscii(argument, QStringLiteral("-mac"))) {
+        } else if (name == u"mac") {
             FMac = true;
             p = i;
-        } else if (SameTextAscii(argument, QStringLiteral("-fav"))) {
+        } else if (name == u"fav") {
             FFavourite = true;
             p = i;
-        } else if (SameTextAscii(argument, QStringLiteral("-wait"))) {
+        } else if (name == u"wait") {
             FWait = true;
             bool ok = false;
             const int seconds = i + 1 < aArguments.size() ? aArguments[i + 1].toInt(&ok) : -1;
             FWaitSeconds = ok && seconds >= 0 ? seconds : -1;
-        } else if (SameTextAscii(argument, QStringLiteral("-scan"))) {
+        } else if (name == u"scan") {
             FScan = true;
         }
     }

@@ -2,9 +2,75 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <span>
+
+// Who reads a switch: the start (ours), the entry before anything else
+// (answers), or Qt, which takes its own options out of the command line.
+enum class TSwitchKind
+{
+    Own,
+    Answer,
+    Qt
+};
+
+// A switch the program knows, named without its leading "-". Ours and the
+// answers match in any case of the ASCII letters, written with "-" or "--";
+// Qt's match as Qt reads them: exactly, with "-" or "--" (and "=VALUE" where
+// Joined).
+struct TSwitch
+{
+    QStringView Name;
+    // How many arguments after it are its values; a value is never refused
+    // as an unknown switch, even when it starts with "-".
+    int Values;
+    TSwitchKind Kind;
+    bool Joined = false;
+};
+
+// Every switch of the command line, one a line; a new switch is a new line
+// here (and a line in the usage text, the man page and the bash completion).
+inline constexpr TSwitch KnownSwitches[] = {
+    {u"silent", 0, TSwitchKind::Own},
+    {u"mac", 1, TSwitchKind::Own},
+    {u"fav", 1, TSwitchKind::Own},
+    {u"wait", 1, TSwitchKind::Own},
+    {u"scan", 0, TSwitchKind::Own},
+    {u"h", 0, TSwitchKind::Answer},
+    {u"help", 0, TSwitchKind::Answer},
+    {u"version", 0, TSwitchKind::Answer},
+    // Qt's own options, passed on to the window.
+    {u"style", 1, TSwitchKind::Qt, true},
+    {u"stylesheet", 1, TSwitchKind::Qt, true},
+    {u"platform", 1, TSwitchKind::Qt},
+    {u"platformpluginpath", 1, TSwitchKind::Qt},
+    {u"platformtheme", 1, TSwitchKind::Qt},
+    {u"plugin", 1, TSwitchKind::Qt},
+    {u"qwindowgeometry", 1, TSwitchKind::Qt},
+    {u"qwindowtitle", 1, TSwitchKind::Qt},
+    {u"qwindowicon", 1, TSwitchKind::Qt},
+    {u"geometry", 1, TSwitchKind::Qt},
+    {u"title", 1, TSwitchKind::Qt},
+    {u"icon", 1, TSwitchKind::Qt},
+    {u"session", 1, TSwitchKind::Qt},
+    {u"display", 1, TSwitchKind::Qt},
+    {u"name", 1, TSwitchKind::Qt},
+    {u"visual", 1, TSwitchKind::Qt},
+    {u"reverse", 0, TSwitchKind::Qt},
+    {u"widgetcount", 0, TSwitchKind::Qt},
+    {u"testability", 0, TSwitchKind::Qt},
+    {u"qmljsdebugger", 0, TSwitchKind::Qt, true},
+    {u"sync", 0, TSwitchKind::Qt},
+    {u"cmap", 0, TSwitchKind::Qt},
+    {u"nograb", 0, TSwitchKind::Qt},
+    {u"dograb", 0, TSwitchKind::Qt},
+};
+
+// The known switch that aArgument is, or null; aSwitches is the table to look in.
+const TSwitch* FindSwitch(QStringView aArgument, std::span<const TSwitch> aSwitches = KnownSwitches);
 
 // What the command line asks for: -silent, -mac <text>, -fav <name or *>,
-// -wait <seconds>, -scan.
+// -wait <seconds>, -scan, and the answers -h/--help and --version.
 class TStartPara
 {
 public:
@@ -23,6 +89,11 @@ public:
     bool Wait() const { return FWait; }
     int WaitSeconds() const { return FWaitSeconds; }
     bool Scan() const { return FScan; }
+    // The first answer asked for ("help" or "version"); empty when none.
+    const QString& Answer() const { return FAnswer; }
+    // The first argument that looks like a switch (a "-" and more) but is
+    // none, outside the values of a switch; empty when there is none.
+    const QString& UnknownSwitch() const { return FUnknownSwitch; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
@@ -38,4 +109,6 @@ private:
     bool FWait = false;
     int FWaitSeconds = -1;
     bool FScan = false;
+    QString FAnswer;
+    QString FUnknownSwitch;
 };

@@ -2,8 +2,13 @@
 
 #include "Catalog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -299,26 +304,138 @@ bool XDisplayAnswers(const QString& aDisplay)
 } // namespace
 #endif
 
-TWindowProblem FindWindowProblem(const QStringList& aArguments)
+#ifndef Q_OS_WIN
+namespace {
+
+// The platforms Qt will try, in its order: -platform, else QT_QPA_PLATFORM,
+// else the Wayland session first (WAYLAND_DISPLAY or XDG_SESSION_TYPE) and X.
+// Each is a plugin key, without the options after ":".
+QStringList PlatformCandidates(const QStringList& aArguments)
+{
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (qsizetype i = 1; i + 1 < aArguments.size(); ++i)
+        if (aArguments[i] == u"-platform" || aArguments[i] == u"--platform")
+            platform = aArguments[i + 1];
+    QStringList candidates;
+    if (platform.isEmpty()) {
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+            candidates.append(QStringLiteral("wayland"));
+        candidates.append(QStringLiteral("xcb"));
+        return candidates;
+    }
+    for (const QString& entry : platform.split(u';', Qt::SkipEmptyParts))
+        candidates.append(entry.section(u':', 0, 0).toLower());
+    return candidates;
+}
+
+// WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR (wayland-0 when unset) or
+// is a path of its own; WAYLAND_SOCKET hands over a connection already made.
+bool WaylandDisplayAnswers(QString& aName)
+{
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+        return true;
+    aName = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    QString path = aName;
+    if (!path.startsWith(u'/')) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return false;
+        path = runtime + u'/' + path;
+    }
+    return UnixSocketAnswers(QFile::encodeName(path), false);
+}
+
+// The Debian package that carries a platform plugin, where we know it.
+QString PlatformPackage(const QString& aPlatform)
+{
+    if (aPlatform.startsWith(u"wayland"))
+        return QStringLiteral("qt6-wayland");
+    if (aPlatform == u"xcb")
+        return QStringLiteral("libqt6gui6");
+    return QString();
+}
+
+} // namespace
+#endif
+
+QStringList InstalledPlatforms(const QStringList& aArguments)
+{
+    QStringList folders;
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+        folders.append(own);
+    for (qsizetype i = 1; i + 1 < aArguments.size(); ++i)
+        if (aArguments[i] == u"-platformpluginpath" || aArguments[i] == u"--platformpluginpath")
+            folders.append(aArguments[i + 1]);
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders.append(path + QStringLiteral("/platforms"));
+    // The keys are read from each plugin's metadata; nothing is loaded.
+    QStringList keys;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            const QJsonObject data = QPluginLoader(dir.filePath(file)).metaData();
+            if (!data.value(QStringLiteral("IID")).toString().contains(u"QPlatformIntegrationFactoryInterface"))
+                continue;
+            const QJsonArray names =
+                data.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue& name : names)
+                keys.append(name.toString().toLower());
+        }
+    }
+    keys.removeDuplicates();
+    keys.sort();
+    return keys;
+}
+
+QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(aArguments);
-    return TWindowProblem::None;
+    return {};
 #else
-    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    for (qsizetype i = 1; i + 1 < aArguments.size(); ++i)
-        if (aArguments[i] == u"-platform")
-            platform = aArguments[i + 1];
-    // Qt's other platforms (offscreen, vnc, eglfs, …) need no display server.
-    if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
-        return TWindowProblem::None;
-    if (platform.startsWith(u"wayland") || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
-        return TWindowProblem::None;
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        return TWindowProblem::NoDisplay;
-    return XDisplayAnswers(display) ? TWindowProblem::None : TWindowProblem::DisplayNotAnswering;
+    return FindWindowProblems(aArguments, InstalledPlatforms(aArguments));
 #endif
+}
+
+QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QStringList& aInstalledPlatforms)
+{
+    QList<TWindowProblem> problems;
+#ifdef Q_OS_WIN
+    Q_UNUSED(aArguments);
+    Q_UNUSED(aInstalledPlatforms);
+#else
+    const QStringList candidates = PlatformCandidates(aArguments);
+    // Qt tries each in turn and takes the first that starts; only when none
+    // does is there a problem to tell, one for each.
+    for (const QString& platform : candidates) {
+        if (!aInstalledPlatforms.contains(platform)) {
+            problems.append({TWindowProblem::PluginMissing, platform, PlatformPackage(platform)});
+        } else if (platform.startsWith(u"wayland")) {
+            QString name;
+            if (WaylandDisplayAnswers(name))
+                return {};
+            problems.append({TWindowProblem::WaylandNotAnswering, name, QString()});
+        } else if (platform == u"xcb") {
+            const QString display = qEnvironmentVariable("DISPLAY");
+            if (display.isEmpty()) {
+                // Only X was to be tried: the usual case of no display at all.
+                if (candidates.size() == 1 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+                    problems.append({TWindowProblem::NoDisplay, QString(), QString()});
+                // Else X is Qt's fall-back behind a Wayland display that is told already.
+                else if (problems.isEmpty())
+                    problems.append({TWindowProblem::XNoDisplay, QString(), QString()});
+            } else if (XDisplayAnswers(display)) {
+                return {};
+            } else {
+                problems.append({TWindowProblem::XNotAnswering, display, QString()});
+            }
+        } else {
+            // Qt's other platforms (offscreen, vnc, eglfs, …) need no display server.
+            return {};
+        }
+    }
+#endif
+    return problems;
 }
 
 QString ProgramCatalogDirectory(const QString& aProgramDirectory)
@@ -346,16 +463,42 @@ QString ProgramModuleDirectory(const QString& aProgramDirectory)
     return QFileInfo(system + module).isFile() ? system : dir;
 }
 
-QString WindowProblemText(TWindowProblem aProblem)
+QString WindowProblemText(const QList<TWindowProblem>& aProblems)
 {
-    switch (aProblem) {
-    case TWindowProblem::None:
-        break;
-    case TWindowProblem::NoDisplay:
-        return gettext(QStringLiteral("No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set."));
-    case TWindowProblem::DisplayNotAnswering:
-        return ReplaceFirst(gettext(QStringLiteral("No window can be opened: the X display %s does not answer.")),
-                            QStringLiteral("%s"), qEnvironmentVariable("DISPLAY"));
+    QStringList lines;
+    const QString placeholder = QStringLiteral("%s");
+    for (const TWindowProblem& problem : aProblems) {
+        switch (problem.Kind) {
+        case TWindowProblem::NoDisplay:
+            lines.append(
+                gettext(QStringLiteral("No window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set.")));
+            break;
+        case TWindowProblem::XNoDisplay:
+            lines.append(gettext(QStringLiteral("No window can be opened: DISPLAY is not set.")));
+            break;
+        case TWindowProblem::XNotAnswering:
+            lines.append(
+                ReplaceFirst(gettext(QStringLiteral("No window can be opened: the X display %s does not answer.")),
+                             placeholder, problem.Subject));
+            break;
+        case TWindowProblem::WaylandNotAnswering:
+            lines.append(ReplaceFirst(
+                gettext(QStringLiteral("No window can be opened: the Wayland display %s does not answer.")),
+                placeholder, problem.Subject));
+            break;
+        case TWindowProblem::PluginMissing:
+            if (problem.Package.isEmpty())
+                lines.append(ReplaceFirst(
+                    gettext(QStringLiteral("No window can be opened: Qt has no platform plugin named %s.")),
+                    placeholder, problem.Subject));
+            else
+                lines.append(ReplaceFirst(
+                    ReplaceFirst(gettext(QStringLiteral(
+                                     "No window can be opened: Qt's platform plugin %s is missing (install %s).")),
+                                 placeholder, problem.Subject),
+                    placeholder, problem.Package));
+            break;
+        }
     }
-    return QString();
+    return lines.join(u'\n');
 }

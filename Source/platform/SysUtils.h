@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <optional>
@@ -39,19 +40,32 @@ QString ConfigDirectory();
 // as the XDG rules ask; true when it exists afterwards.
 bool ForceDirectories(const QString& aDirectory);
 
-// Why no window can open, for a start that needs one; None when one can (or
-// when we cannot tell). aArguments is the command line, for Qt's -platform.
-// An X display is asked with a connection to its socket, so the check needs
-// no X library.
-enum class TWindowProblem
+// Why no window can open, for a start that needs one: one problem for each
+// platform Qt would try (-platform, QT_QPA_PLATFORM, else Wayland when the
+// session has one, then X); empty when one of them can start (or when we
+// cannot tell). A display is asked with a connection to its socket, so the
+// check needs no X or Wayland library; a platform plugin that is not
+// installed is a problem of its own.
+struct TWindowProblem
 {
-    None,
-    NoDisplay,
-    DisplayNotAnswering
+    enum TKind
+    {
+        NoDisplay,
+        XNoDisplay,
+        XNotAnswering,
+        WaylandNotAnswering,
+        PluginMissing
+    };
+    TKind Kind;
+    QString Subject; // the display, or the plugin
+    QString Package; // the package that carries a missing plugin, where known
 };
-TWindowProblem FindWindowProblem(const QStringList& aArguments);
-// The problem told in the active language.
-QString WindowProblemText(TWindowProblem aProblem);
+QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments);
+QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QStringList& aInstalledPlatforms);
+// The keys of Qt's platform plugins found where Qt looks for them, lower case.
+QStringList InstalledPlatforms(const QStringList& aArguments);
+// The problems told in the active language, one a line.
+QString WindowProblemText(const QList<TWindowProblem>& aProblems);
 
 // Failures that leave no other trace (a refused save, a scheduled wake that
 // failed) are written as warnings in this category, named "rouzel".

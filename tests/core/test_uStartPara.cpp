@@ -35,8 +35,10 @@ private slots:
         QTest::newRow("value is a switch") << QStringList{exe, "-mac", "-silent"} << true << false << "-silent"
                                            << false << true;
         QTest::newRow("silent upper") << QStringList{exe, "-SILENT"} << false << false << "" << false << true;
-        QTest::newRow("not recognised") << QStringList{exe, "--mac", m, "/mac", "-mac=" + m, " -mac"} << false
-                                        << false << "" << false << false;
+        QTest::newRow("not switches") << QStringList{exe, "/mac", m, " -mac", m} << false << false << "" << false
+                                      << false;
+        QTest::newRow("long forms") << QStringList{exe, "--MAC", m, "--silent"} << true << false << m << true << true;
+        QTest::newRow("long fav") << QStringList{exe, "--fav", "Office"} << false << true << "Office" << true << false;
         QTest::newRow("argument 0 takes part") << QStringList{"-fav", "Office"} << false << true << "Office" << true
                                                << false;
         // Only ASCII letters fold: a dotless capital I is not "i".
@@ -72,7 +74,8 @@ private slots:
         QTest::newRow("wait negative") << QStringList{exe, "-wait", "-3"} << true << -1 << false << "";
         QTest::newRow("wait not a number") << QStringList{exe, "-wait", "soon"} << true << -1 << false << "";
         QTest::newRow("scan") << QStringList{exe, "-Scan"} << false << -1 << true << "";
-        QTest::newRow("not recognised") << QStringList{exe, "--scan", "-wait=3"} << false << -1 << false << "";
+        QTest::newRow("long forms") << QStringList{exe, "--scan", "--Wait", "7"} << true << 7 << true << "";
+        QTest::newRow("joined value is no -wait") << QStringList{exe, "-wait=3"} << false << -1 << false << "";
     }
     void waitAndScan()
     {
@@ -82,6 +85,79 @@ private slots:
         QTEST(p.WaitSeconds(), "seconds");
         QTEST(p.Scan(), "scan");
         QTEST(p.Value(), "value");
+    }
+
+    // Every argument that starts with "-" and more is a known switch or a
+    // switch's value; the first one that is neither is refused.
+    void unknownSwitches_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("unknown");
+        QTest::addColumn<QString>("answer");
+        const QString exe = QStringLiteral("rouzel");
+        const QString m = QStringLiteral("00:11:22:33:44:55");
+        const QString none;
+        QTest::newRow("none") << QStringList{exe} << none << none;
+        QTest::newRow("misspelt -fav") << QStringList{exe, "-silent", "-fac", "Office"} << "-fac" << none;
+        QTest::newRow("misspelt -wait") << QStringList{exe, "-fav", "Office", "-wiat", "5"} << "-wiat" << none;
+        QTest::newRow("the first is told") << QStringList{exe, "-x", "-y"} << "-x" << none;
+        QTest::newRow("joined value") << QStringList{exe, "-mac=" + m} << "-mac=" + m << none;
+        QTest::newRow("three dashes") << QStringList{exe, "---silent"} << "---silent" << none;
+        QTest::newRow("two dashes alone") << QStringList{exe, "--"} << "--" << none;
+        QTest::newRow("one dash alone is no switch") << QStringList{exe, "-"} << none << none;
+        QTest::newRow("any case, one or two dashes")
+            << QStringList{exe, "-SILENT", "--Scan", "--MAC", m, "-Fav", "x", "--wait", "3"} << none << none;
+        QTest::newRow("a value that looks like a switch") << QStringList{exe, "-fav", "-Office"} << none << none;
+        QTest::newRow("a negative -wait") << QStringList{exe, "-wait", "-3"} << none << none;
+        QTest::newRow("a value that is a switch") << QStringList{exe, "-mac", "-silent"} << none << none;
+        QTest::newRow("the program's own name") << QStringList{"-rouzel"} << none << none;
+        QTest::newRow("Qt's options with their values")
+            << QStringList{exe, "-style", "-x", "-platform", "offscreen", "--stylesheet", "a.qss", "-reverse"} << none
+            << none;
+        QTest::newRow("Qt's joined options")
+            << QStringList{exe, "-style=Windows", "--style=Fusion", "-qmljsdebugger=port:1"} << none << none;
+        QTest::newRow("Qt's options as Qt reads them") << QStringList{exe, "-STYLE", "Windows"} << "-STYLE" << none;
+        QTest::newRow("Qt's option without its value") << QStringList{exe, "-platform"} << none << none;
+        QTest::newRow("--help") << QStringList{exe, "--help"} << none << "help";
+        QTest::newRow("-h") << QStringList{exe, "-mac", m, "-h"} << none << "help";
+        QTest::newRow("--version") << QStringList{exe, "--version"} << none << "version";
+        QTest::newRow("the first answer") << QStringList{exe, "--version", "--help"} << none << "version";
+        QTest::newRow("an answer besides an unknown switch") << QStringList{exe, "--help", "-fac"} << "-fac"
+                                                             << "help";
+    }
+    void unknownSwitches()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QTEST(p.UnknownSwitch(), "unknown");
+        QTEST(p.Answer(), "answer");
+    }
+
+    // The bash completion and the man page offer exactly the switches the table knows.
+    void switchesDocumented()
+    {
+        QFile completion(QStringLiteral(ROUZEL_SOURCE_DIR "/resources/completion/rouzel"));
+        QVERIFY(completion.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(completion.readAll());
+        const QRegularExpressionMatch offered =
+            QRegularExpression(QStringLiteral("_rouzel_switches=\\(([^)]*)\\)")).match(script);
+        QVERIFY(offered.hasMatch());
+        const QStringList words = offered.captured(1).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& word : words)
+            QVERIFY2(FindSwitch(word), qPrintable(word));
+        QFile man(QStringLiteral(ROUZEL_SOURCE_DIR "/docs/rouzel.1"));
+        QVERIFY(man.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(man.readAll());
+        for (const TSwitch& known : KnownSwitches) {
+            if (known.Kind == TSwitchKind::Qt)
+                continue;
+            const QString name = known.Name.toString();
+            const QString dashed =
+                (name.size() > 1 && known.Kind == TSwitchKind::Answer ? QStringLiteral("--") : QStringLiteral("-")) +
+                name;
+            QVERIFY2(words.contains(dashed), qPrintable(dashed));
+            QVERIFY2(page.contains(QString(dashed).replace(u'-', QStringLiteral("\\-"))), qPrintable(dashed));
+        }
     }
 
     void processCommandLine()

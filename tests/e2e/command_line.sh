@@ -68,6 +68,76 @@ check "the message in the stored language" grep -qx "rouzel: Es kann kein Fenste
     "$WORK/dead.de"
 printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 
+# A misspelt switch is refused before anything is sent; the long forms are
+# the switches themselves.
+for args in "-silent -fac Office" "--fav Office -wiat 5" "-fav Office -wiat 5" "-silent -mac=00:11:22:33:44:55"; do
+    # shellcheck disable=SC2086
+    run_with_receiver unknown 1 $args
+    bad=$(for a in $args; do case ${a,,} in -silent|-fav|--fav|office|5) ;; *) echo "$a"; break ;; esac; done)
+    check "$args: exit 1" test "$rc" -eq 1
+    check "$args: names the switch, then the way to help" test "$(cat "$WORK/unknown.stderr")" = \
+"rouzel: unknown option '$bad'
+rouzel: Try 'rouzel --help' for more information."
+    check "$args: nothing sent" test ! -s "$WORK/unknown.packets"
+done
+printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+"$dir/rouzel" -silent -fac Office 2>"$WORK/unknown.de" && rc=0 || rc=$?
+check "unknown option in the stored language" grep -qx "rouzel: unbekannte Option '-fac'" "$WORK/unknown.de"
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+run_with_receiver long 2 --SILENT --mac 00:11:22:33:44:55
+check "--silent --mac: exit 0 without a display" test "$rc" -eq 0
+check "--silent --mac: the favourite, then the address" test "$(cat "$WORK/long.packets")" = \
+    "$(packet_hex 00:00:00:00:00:01; packet_hex 00:11:22:33:44:55)"
+run_with_receiver stylevalue 1 -style -silent
+check "a Qt option's value is not refused, a switch there still acts" test "$rc" -eq 0
+
+# A full disk or a closed pipe on standard output is a failure.
+for switch in --version --help; do
+    "$dir/rouzel" "$switch" >/dev/full 2>"$WORK/full.err" && rc=0 || rc=$?
+    check "$switch >/dev/full: exit 1" test "$rc" -eq 1
+    check "$switch >/dev/full: says so" grep -q '^rouzel: Could not write to standard output: No space left on device$' \
+        "$WORK/full.err"
+done
+
+# Wayland: the socket is asked as X's is, and the platform plugin must be
+# there; Qt aborted on both before.
+mkdir -p "$WORK/run"
+chmod 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
+dead_wayland="rouzel: No window can be opened: the Wayland display nowhere does not answer."
+hint="rouzel: Without a display, -silent wakes machines: rouzel -silent -mac 00:11:22:33:44:55"
+wayland_case() {  # wayland_case NAME EXPECTED-STDERR ENV... -- ARGS...
+    local name=$1 expected=$2; shift 2
+    local envs=()
+    while [ "$1" != -- ]; do envs+=("$1"); shift; done
+    shift
+    start_receiver 127.0.0.1 "$port" 1 "$WORK/wl.out"
+    env -u DISPLAY "${envs[@]}" "$dir/rouzel" "$@" >/dev/null 2>"$WORK/wl.err" && rc=0 || rc=$?
+    wait "$RECEIVER_PID" || true
+    check "$name: exit 1, no abort" test "$rc" -eq 1
+    [ "$(cat "$WORK/wl.err")" = "$expected" ] || cat "$WORK/wl.err"
+    check "$name: the cause" test "$(cat "$WORK/wl.err")" = "$expected"
+    check "$name: nothing sent" test -z "$(grep -v ready "$WORK/wl.out")"
+}
+wayland_case "WAYLAND_DISPLAY=nowhere" "$dead_wayland
+$hint" WAYLAND_DISPLAY=nowhere --
+wayland_case "WAYLAND_DISPLAY=nowhere -mac" "$dead_wayland
+$hint" WAYLAND_DISPLAY=nowhere -- -mac 00:11:22:33:44:55
+wayland_case "QT_QPA_PLATFORM=wayland" "$dead_wayland
+$hint" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nowhere --
+wayland_case "QT_QPA_PLATFORM=bogus" "rouzel: No window can be opened: Qt has no platform plugin named bogus.
+$hint" QT_QPA_PLATFORM=bogus WAYLAND_DISPLAY=nowhere --
+wayland_case "WAYLAND_DISPLAY=nowhere, X display dead" "$dead_wayland
+rouzel: No window can be opened: the X display :$xdisplay does not answer.
+$hint" WAYLAND_DISPLAY=nowhere DISPLAY=:$xdisplay --
+: >"$dir/Favourites.ini"
+wayland_case "-silent with a bad MAC: the MAC's message" \
+    "rouzel: MAC address is empty or contains illegal characters after cleaning." WAYLAND_DISPLAY=nowhere -- \
+    -silent -mac zz:11:22:33:44:55
+LD_DEBUG=files env -u DISPLAY WAYLAND_DISPLAY=nowhere "$dir/rouzel" 2>"$WORK/wl.libs" || true
+check "dead Wayland display: the window module is not loaded" no_gui_library "$WORK/wl.libs"
+printf '[Office]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n' >"$dir/Favourites.ini"
+
 # A silent start whose favourites file is faulty, with a display that does
 # not answer: the file's message, exit 1 (Qt aborted here before).
 printf '[first]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[second]\nSendOnStart=1\n' >"$dir/Favourites.ini"
@@ -104,6 +174,17 @@ if command -v Xvfb >/dev/null; then
             "$(packet_hex 00:11:22:33:44:55)"
         sleep 0.3
         check "an answering X display: the window stays open" kill -0 "$pid"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        # As Qt does, X is taken when the Wayland display does not answer.
+        start_receiver 127.0.0.1 "$port" 1 "$WORK/xw.out"
+        WAYLAND_DISPLAY=nowhere DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:56 2>"$WORK/xw.err" &
+        pid=$!
+        wait "$RECEIVER_PID" || true
+        check "Wayland display dead, X answers: the start sends" test "$(grep -v ready "$WORK/xw.out")" = \
+            "$(packet_hex 00:11:22:33:44:56)"
+        sleep 0.3
+        check "Wayland display dead, X answers: the window opens on X" kill -0 "$pid"
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     else

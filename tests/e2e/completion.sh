@@ -44,7 +44,11 @@ expect "no names after -wait" '' "$portable/rouzel" -wait ''
 expect "portable folder: its favourites, decoded and quoted" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' "$portable/rouzel" -fav ''
 expect "by prefix" 'Home\ Server|' "$portable/rouzel" -fav H
-expect "by prefix in quotes" 'Home\ Server|' "$portable/rouzel" -FAV "'Ho"
+# Inside an opened quote readline completes after the quote and closes it.
+expect "by prefix in single quotes: quoted once" 'Home Server|' "$portable/rouzel" -FAV "'Ho"
+expect "by prefix in double quotes: quoted once" 'Home Server|' "$portable/rouzel" -fav '"Ho'
+expect "long form --fav" 'Home\ Server|' "$portable/rouzel" --fav H
+expect "long forms of the switches" '--fav|' "$portable/rouzel" --f
 expect "by prefix with a backslash" 'Home\ Server|' "$portable/rouzel" -fav 'Home\ '
 PATH="$WORK/bin:$PATH" expect "program found on PATH, link followed" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' rouzel -fav ''
@@ -55,4 +59,26 @@ rm "$WORK/plain/settings.ini"
 unset XDG_CONFIG_HOME
 expect "XDG_CONFIG_HOME unset: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
 XDG_CONFIG_HOME='' expect "XDG_CONFIG_HOME empty: ~/.config" 'Cellar|\*|' "$WORK/plain/rouzel" -fav ''
+
+# As a user types it: bash's own readline completes each line at TAB, and
+# the program (a stand-in that prints its arguments) gets the name once.
+printf '%s\n' '[Printer room]' "[It's \"x\" \$HOME]" >"$WORK/plain/Favourites.ini"
+touch "$WORK/plain/.portable"
+completion="$(cd "$(dirname "$0")/../../resources/completion" && pwd)/rouzel"
+cat >"$WORK/bashrc" <<EOF
+PS1='$ '
+source '$completion'
+rouzel() { printf '<%s>\n' "\$@"; }
+EOF
+typed=("rouzel -fav 'Pr" 'rouzel -fav "Pr' 'rouzel --FAV Pr' "rouzel -fav 'It" 'rouzel -fav "It' 'rouzel -fav It')
+{
+    sleep 0.5
+    for line in "${typed[@]}"; do printf '%s\t\n' "$line"; done
+    printf 'exit\n'
+    sleep 0.5
+} | PATH="$WORK/plain:$PATH" timeout 20 script -qfec "bash --rcfile $WORK/bashrc -i" /dev/null >"$WORK/typed.out" 2>&1 || true
+got=$(tr -d '\r' <"$WORK/typed.out" | grep -a '^<' | grep -av '^<-' | tr '\n' '|')
+expected="<Printer room>|<Printer room>|<Printer room>|<It's \"x\" \$HOME>|<It's \"x\" \$HOME>|<It's \"x\" \$HOME>|"
+[ "$got" = "$expected" ] || { echo "  got '$got', expected '$expected'"; cat -A "$WORK/typed.out"; }
+check "TAB in bash: the name once, in and out of quotes" test "$got" = "$expected"
 finish

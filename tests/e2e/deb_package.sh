@@ -17,6 +17,16 @@ check "dependencies found: Qt" grep -q 'libqt6widgets6' <<<"$depends"
 check "dependencies found: the C library" grep -q 'libc6' <<<"$depends"
 check "dependencies named: the platform and SVG plugins" grep -q 'qt6-qpa-plugins.*libqt6svg6' <<<"$depends"
 check "the private libraries are no dependency" test -z "$(grep -o 'rouzel[^,]*' <<<"$depends" || true)"
+check "depends on the condensed font the windows are laid out for" grep -q 'fonts-dejavu-extra' <<<"$depends"
+check "recommends the Wayland platform plugin" test "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland
+check "no maintainer scripts (no needless ldconfig)" test -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre')"
+
+# Debian's own checker, as a package review runs it: no error, no warning,
+# and none of its notes about missing hardening.
+lintian --info --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1 && rc=0 || rc=$?
+grep -E '^[EWI]: ' "$WORK/lintian.log" || true
+check "lintian: no error or warning" test "$rc" -eq 0
+check "lintian: built with the hardening flags" test -z "$(grep 'hardening-' "$WORK/lintian.log" || true)"
 check "package name" test "$(dpkg-deb -f "$deb" Package)" = rouzel
 
 root="$WORK/root"
@@ -29,6 +39,10 @@ check "only /usr in the package" test "$(ls -A "$root")" = usr
 check "no marker in the package" test -z "$(find "$root" -name .portable)"
 check "desktop entry is valid" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "metainfo is valid" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >"$WORK/appstream.log"
+check "copyright: machine-readable, GPL-3+" grep -qx 'License: GPL-3+' "$usr/share/doc/rouzel/copyright"
+check "changelog: this version" zgrep -q "^rouzel ($version)" "$usr/share/doc/rouzel/changelog.gz"
+check "metainfo: the licence" grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+    "$usr/share/metainfo/$id.metainfo.xml"
 check "the program looks in lib/rouzel" \
     grep -q 'Library runpath: \[\$ORIGIN/../lib/rouzel\]' <(readelf -d "$usr/bin/rouzel")
 

@@ -77,6 +77,7 @@ require_private_network() {
 id=org.rouzel.Rouzel
 SYSTEM_LAYOUT_FILES=(bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so
     share/rouzel/locale/{de,en,es}/LC_MESSAGES/default.mo
-    share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1
+    share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1.gz
+    share/doc/rouzel/copyright share/doc/rouzel/changelog.gz
     share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png
     share/icons/hicolor/scalable/apps/$id.svg)
