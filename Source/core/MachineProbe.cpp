@@ -1,5 +1,8 @@
 #include "MachineProbe.h"
 
+#include "../platform/Catalog.h"
+#include "uRouzelFavourite.h"
+
 #include <QElapsedTimer>
 
 #include <cerrno>
@@ -248,4 +251,68 @@ TProbeEvidence TNetworkProbe::Gather(const QString&)
 TProbeVerdict TNetworkProbe::Probe(const QString& aAddress, const QString& aMac)
 {
     return DecideMachineState(Gather(aAddress), aMac);
+}
+
+namespace {
+
+bool IsIpAddress(const QString& aText)
+{
+    unsigned char buffer[16];
+    const QByteArray v4 = aText.toLatin1();
+    if (::inet_pton(AF_INET, v4.constData(), buffer) == 1)
+        return true;
+    // A zone (fe80::1%eth0) names an interface: one label of its own.
+    const qsizetype zone = aText.indexOf(u'%');
+    const QByteArray v6 = (zone < 0 ? aText : aText.first(zone)).toLatin1();
+    if (zone >= 0 && (zone + 1 >= aText.size() || zone + 1 + 15 < aText.size()))
+        return false;
+    return ::inet_pton(AF_INET6, v6.constData(), buffer) == 1;
+}
+
+bool IsHostName(const QString& aText)
+{
+    QString name = aText;
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > 253)
+        return false;
+    const QStringList labels = name.split(u'.');
+    for (const QString& label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
+            return false;
+        for (const QChar c : label)
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                  c == u'_'))
+                return false;
+    }
+    // 1.2.3 or 300.1.1.1 would be a mistyped address, not a name.
+    bool digitsOnly = true;
+    for (const QChar c : labels.last())
+        digitsOnly = digitsOnly && c.isDigit();
+    return !digitsOnly;
+}
+
+bool Resolves(const QString& aName)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const bool found = ::getaddrinfo(aName.toUtf8().constData(), nullptr, &hints, &list) == 0 && list;
+    if (list)
+        ::freeaddrinfo(list);
+    return found;
+}
+
+} // namespace
+
+void CheckMachineAddress(const QString& aAddress)
+{
+    const QString text = aAddress.trimmed();
+    if (text.isEmpty() || IsIpAddress(text))
+        return;
+    if (IsHostName(text) && (text.contains(u'.') || Resolves(text)))
+        return;
+    throw ERouzelFavouriteException(
+        gettext(QStringLiteral("The machine's address must be an IP address or a host name: %1")).arg(text));
 }

@@ -41,6 +41,13 @@ TProbeVerdict DecideMachineState(const TProbeEvidence& aEvidence, const QString&
 // aMac in the table's form: upper case with colons.
 QString NormalizedMac(const QString& aMac);
 
+// Raises ERouzelFavouriteException for a machine's address (blanks around it
+// ignored) that is neither an IP address (IPv6 with a %zone too) nor a host
+// name: dotted labels of letters, digits, '-' and '_', the last not all
+// digits. A name of one label must resolve now: it can only be a local name,
+// and a typo such as "abc" would otherwise be taken silently. Empty is allowed.
+void CheckMachineAddress(const QString& aAddress);
+
 class IMachineProbe
 {
 public:

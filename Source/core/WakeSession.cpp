@@ -4,6 +4,7 @@
 #include "../platform/NetInterfaces.h"
 #include "../platform/TimeText.h"
 #include "FileWatch.h"
+#include "MachineProbe.h"
 #include "uMyRouzel.h"
 
 #include <QDir>
@@ -65,6 +66,13 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         FView->ShowStatusText(FSendErrors.back());
     }
     return false;
+}
+
+bool TWakeSession::WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected)
+{
+    if (aSelected && NormalizedMac(aMacText) == NormalizedMac(aSelected->MAC()))
+        return WakeUp(aMacText, aSelected);
+    return WakeUp(aMacText);
 }
 
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
@@ -266,10 +274,19 @@ void TWakeSession::ChooseLanguage(const QString& aCode)
     FConfig->Commit(values, TConfig::KeyLanguage);
 }
 
+void TWakeSession::SaveSettings(const TConfig& aShown, const TConfig& aValues)
+{
+    if (!FConfig)
+        return;
+    const int dialogKeys = TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces;
+    // A key the file lacks holds no other window's value yet.
+    FConfig->Commit(aValues, aShown.DifferingKeys(aValues) & dialogKeys, dialogKeys);
+}
+
 void TWakeSession::SaveSettings(const TConfig& aValues)
 {
     if (FConfig)
-        FConfig->Commit(aValues, TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces);
+        SaveSettings(*FConfig, aValues);
 }
 
 void TWakeSession::ReloadChangedFiles()

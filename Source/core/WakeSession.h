@@ -66,7 +66,11 @@ public:
     void RenameFavourite(const QString& aName, const QString& aNewName);
     // The language becomes active at once; the key is then saved.
     void ChooseLanguage(const QString& aCode);
-    // Saves bound address, host and port of aValues.
+    // Saves those of bound address, host, port and allInterfaces that the
+    // user changed from aShown to aValues: what another window saved to the
+    // others meanwhile stays.
+    void SaveSettings(const TConfig& aShown, const TConfig& aValues);
+    // The same against the values this session holds now.
     void SaveSettings(const TConfig& aValues);
 
     // Takes in what was written to either file since we last read or wrote it.
@@ -80,6 +84,10 @@ public:
     // port and SecureOn password take the place of the settings'. With
     // allInterfaces and no bound address, one datagram goes out per interface.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
+    // WAKE and a double-click: the text of the MAC field. While it holds the
+    // selected favourite's MAC, that favourite is woken with its own
+    // destination, password and wait; any other text is a plain wake.
+    bool WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected);
 
     // The start-up sequence after the window's translation: settings,
     // language, favourites, start-up sends, -mac, -fav. Returns whether silent

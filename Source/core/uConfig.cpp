@@ -2,6 +2,8 @@
 
 #include "../platform/SysUtils.h"
 
+#include <utility>
+
 namespace {
 const QString Section = QStringLiteral("settings");
 const QString AllInterfacesKey = QStringLiteral("allInterfaces");
@@ -41,13 +43,19 @@ void TConfig::SaveToFile()
     Commit(*this, AllKeys);
 }
 
-void TConfig::Commit(const TConfig& aValues, int aKeys)
+void TConfig::Commit(const TConfig& aValues, int aKeys, int aKeysIfMissing)
 {
     const QString fileName = FileName();
     const TFileLock lock(fileName);
     // Read again, so that what another window saved and whatever else the
     // file holds stay as they stand.
     TIniFile next(fileName);
+    const QString absent = QStringLiteral("\n"); // no value read from a file holds a line break
+    const std::pair<int, const char*> names[] = {
+        {KeyLanguage, "language"}, {KeyBoundIp, "boundIp"}, {KeyHost, "host"}, {KeyPort, "port"}};
+    for (const auto& [key, name] : names)
+        if ((aKeysIfMissing & key) && next.ReadString(Section, QString::fromLatin1(name), absent) == absent)
+            aKeys |= key;
     if (aKeys & KeyLanguage)
         next.WriteString(Section, QStringLiteral("language"), aValues.FLanguage);
     if (aKeys & KeyBoundIp)
@@ -57,7 +65,6 @@ void TConfig::Commit(const TConfig& aValues, int aKeys)
     if (aKeys & KeyPort)
         next.WriteInteger(Section, QStringLiteral("port"), aValues.FPort);
     // A file that never had the key is written as before while it is off.
-    const QString absent = QStringLiteral("\n"); // no value read from a file holds a line break
     if ((aKeys & KeyAllInterfaces) &&
         (aValues.FAllInterfaces || next.ReadString(Section, AllInterfacesKey, absent) != absent))
         next.WriteInteger(Section, AllInterfacesKey, aValues.FAllInterfaces ? 1 : 0);
@@ -79,4 +86,22 @@ bool TConfig::ReloadIfChanged()
     *FIni = TIniFile(FileName());
     LoadFromFile();
     return true;
+}
+
+int TConfig::DifferingKeys(const TConfig& aOther) const
+{
+    int keys = 0;
+    if (FLanguage != aOther.FLanguage)
+        keys |= KeyLanguage;
+    if (FBinding != aOther.FBinding)
+        keys |= KeyBoundIp;
+    if (FHost != aOther.FHost)
+        keys |= KeyHost;
+    if (FPort != aOther.FPort)
+        keys |= KeyPort;
+    if (FAllInterfaces != aOther.FAllInterfaces)
+        keys |= KeyAllInterfaces;
+    if (FWaitSeconds != aOther.FWaitSeconds)
+        keys |= KeyWaitSeconds;
+    return keys;
 }

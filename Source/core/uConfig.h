@@ -37,11 +37,14 @@ public:
     // allInterfaces too when it is on or the file has it already.
     void SaveToFile();
     // Under the file's lock: reads the file as it is now, puts aKeys of
-    // aValues into it and replaces it, then takes all four values from the
-    // new file. A refused write changes nothing here.
-    void Commit(const TConfig& aValues, int aKeys);
+    // aValues into it, and aKeysIfMissing where the file lacks them, and
+    // replaces it, then takes all four values from the new file. A refused
+    // write changes nothing here.
+    void Commit(const TConfig& aValues, int aKeys, int aKeysIfMissing = 0);
     // Reads the file again when it changed since we last read or wrote it.
     bool ReloadIfChanged();
+    // The keys whose values differ between this and aOther.
+    int DifferingKeys(const TConfig& aOther) const;
 
     const QString& Language() const { return FLanguage; }
     const QString& BoundIp() const { return FBinding; }

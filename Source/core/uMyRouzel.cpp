@@ -1,5 +1,6 @@
 #include "uMyRouzel.h"
 
+#include "../platform/Catalog.h"
 #include "../platform/SysUtils.h"
 
 #include <QStringList>
@@ -8,8 +9,9 @@ namespace {
 
 [[noreturn]] void RefusePassword()
 {
-    throw EMyRouzelException(QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by "
-                                            "':' or '-' (01:23:45:67:89:AB), or 4 bytes as an IPv4 address"));
+    throw EMyRouzelException(gettext(QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs "
+                                                    "separated by ':' or '-' (01:23:45:67:89:AB), or 4 bytes as an "
+                                                    "IPv4 address")));
 }
 
 } // namespace
@@ -24,7 +26,7 @@ TRouzelI::TRouzelI(const QString& aMacAddress, const QByteArray& aPassword)
 {
     ParseMacAddress();
     if (!fPassword.isEmpty() && fPassword.size() != 4 && fPassword.size() != 6)
-        throw EMyRouzelException(QStringLiteral("SecureOn password must be 4 or 6 bytes long"));
+        throw EMyRouzelException(gettext(QStringLiteral("SecureOn password must be 4 or 6 bytes long")));
     BuildPacket();
 }
 

@@ -54,7 +54,7 @@ std::optional<quint16> TRouzelFavouriteItem::CheckPort(const QString& aText)
         return std::nullopt;
     const std::optional<qint32> port = TryStrToInt(aText);
     if (!port || *port < 0 || *port > 65535)
-        throw ERouzelFavouriteException(QStringLiteral("Port must be a number from 0 to 65535, or empty"));
+        throw ERouzelFavouriteException(gettext(QStringLiteral("Port must be a number from 0 to 65535, or empty")));
     return quint16(*port);
 }
 

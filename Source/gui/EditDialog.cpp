@@ -44,10 +44,10 @@ void TEditDialog::hideEvent(QHideEvent* aEvent)
 
 void TEditDialog::keyPressEvent(QKeyEvent* aEvent)
 {
-    // There is no cancel button: Escape does not close the dialog. A focused
-    // button takes Enter itself; Enter from any other control presses nothing.
+    // Escape cancels, as the title bar's close button does. A focused button
+    // takes Enter itself; Enter from any other control presses nothing.
     const int key = aEvent->key();
-    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         aEvent->accept();
         return;
     }

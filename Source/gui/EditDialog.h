@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QString>
 
-// What the two long-lived editing dialogs share: a fixed size, no default or
-// cancel key (Enter clicks only a focused button), retranslation before a
+// What the two long-lived editing dialogs share: a fixed size, no default
+// key (Enter clicks only a focused button), Escape as Cancel, retranslation before a
 // showing when the language has changed, and a place remembered between
 // showings.
 class TEditDialog : public QDialog

@@ -48,6 +48,7 @@ QString TMacEdit::Text() const
 
 void TMacEdit::SetText(const QString& aText)
 {
+    FPasteUndo = false;
     const QString before = displayText();
     const bool edited = isModified();
     setText(aText);
@@ -90,9 +91,26 @@ void TMacEdit::PasteFitted(const QString& aText)
         shown[position] = IsAsciiLetterOrDigit(c) ? c.toUpper() : Blank;
         ++position;
     }
+    // Setting the text empties the field's own history: the paste keeps its own.
+    FBeforePaste = displayText();
+    FEditedBeforePaste = isModified();
     setText(shown);
+    FPasteUndo = true;
     setModified(true);
     setCursorPosition(position);
+}
+
+void TMacEdit::Undo()
+{
+    if (isReadOnly())
+        return;
+    if (isUndoAvailable()) {
+        undo();
+    } else if (FPasteUndo) {
+        FPasteUndo = false;
+        setText(FBeforePaste);
+        setModified(FEditedBeforePaste);
+    }
 }
 
 void TMacEdit::CheckLeave()
@@ -137,6 +155,11 @@ void TMacEdit::keyPressEvent(QKeyEvent* aEvent)
 {
     const int key = aEvent->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        aEvent->accept();
+        return;
+    }
+    if (!FHexOnly && aEvent->matches(QKeySequence::Undo)) {
+        Undo();
         aEvent->accept();
         return;
     }
@@ -195,7 +218,7 @@ void TMacEdit::contextMenuEvent(QContextMenuEvent* aEvent)
     };
     const bool editable = !isReadOnly();
     const bool selected = hasSelectedText();
-    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
+    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, editable && UndoAvailable(), [this] { Undo(); });
     add(QLineEdit::tr("&Redo"), QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
     menu->addSeparator();
     add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, editable && selected, [this] { cut(); });

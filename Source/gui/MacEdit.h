@@ -35,6 +35,10 @@ public:
     int FirstUnfilled() const;
     // Fits pasted text from the cursor on, position by position.
     void PasteFitted(const QString& aText);
+    // Undo that reaches back over a fitted paste: the field's own history
+    // first, then the text before the paste.
+    bool UndoAvailable() const { return isUndoAvailable() || FPasteUndo; }
+    void Undo();
 
     void CheckLeave() override;
 
@@ -56,4 +60,8 @@ private:
     bool IsWindowShortcut(const QKeyEvent& aEvent) const;
 
     bool FHexOnly = false;
+    // The text before the last fitted paste, while an undo can go back to it.
+    bool FPasteUndo = false;
+    bool FEditedBeforePaste = false;
+    QString FBeforePaste;
 };

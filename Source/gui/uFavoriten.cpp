@@ -1,5 +1,6 @@
 #include "uFavoriten.h"
 
+#include "core/MachineProbe.h"
 #include "platform/Catalog.h"
 #include "platform/TimeText.h"
 #include "ui_uFavoriten.h"
@@ -53,6 +54,7 @@ void TFavForm::ButtonOkClick()
     const QString password = ui->EditPassword->text();
     TRouzelFavouriteItem::CheckPassword(password);
     const std::optional<quint16> port = TRouzelFavouriteItem::CheckPort(ui->EditPort->text());
+    CheckMachineAddress(ui->EditAddress->text());
     if (FNameCheck)
         FNameCheck(name, FFavourite);
     const QTime time = ui->JvTimeEditSchedule->time();

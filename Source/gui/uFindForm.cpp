@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 TFindForm::TFindForm(TWakeSession& aSession, QWidget* aParent)
     : QDialog(aParent), ui(std::make_unique<Ui::TFindForm>()), FSession(aSession)
@@ -52,6 +53,17 @@ void TFindForm::done(int aResult)
     QDialog::done(aResult);
 }
 
+void TFindForm::keyPressEvent(QKeyEvent* aEvent)
+{
+    // A focused button takes Enter itself; from the list Enter presses nothing
+    // (Qt would press the first button, "Scan again").
+    if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) {
+        aEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(aEvent);
+}
+
 void TFindForm::StartScan()
 {
     if (FJob.Running())
@@ -84,7 +96,9 @@ void TFindForm::ScanFinished()
 {
     ui->ProgressBarScan->setValue(ui->ProgressBarScan->maximum());
     ui->ButtonScan->setEnabled(true);
-    ui->LabelStatus->setText(gettext(QStringLiteral("%1 machines found")).arg(FModel.rowCount()));
+    const int found = FModel.rowCount();
+    ui->LabelStatus->setText(
+        ngettext(QStringLiteral("%1 machine found"), QStringLiteral("%1 machines found"), quint64(found)).arg(found));
 }
 
 void TFindForm::ButtonAddClick()
@@ -102,9 +116,19 @@ void TFindForm::ButtonAddClick()
             return true;
         }
     };
+    // What another window saved meanwhile decides which machines are favourites already.
+    FSession.ReloadChangedFiles();
+    FModel.SetFavourites(FSession.Favourites());
+    QStringList skipped;
+    const auto favouriteOf = [this](const QString& aMac) { return FavouriteOfMac(FSession.Favourites(), aMac); };
+    const auto favourites = FavouritesForMachines(chosen, taken, favouriteOf, &skipped);
+    ui->LabelStatus->setText(skipped.isEmpty()
+                                 ? QString()
+                                 : gettext(QStringLiteral("Already among the favourites, not added again: %1"))
+                                       .arg(skipped.join(QStringLiteral(", "))));
     // Each add is a transaction of its own, as adding one by hand is: what
     // another window added meanwhile is read in first, never written over.
-    for (const auto& favourite : FavouritesForMachines(chosen, taken)) {
+    for (const auto& favourite : favourites) {
         FSession.AddFavourite(*favourite);
         FModel.SetFavourites(FSession.Favourites());
         emit FavouritesAdded();

@@ -36,6 +36,7 @@ protected:
     void showEvent(QShowEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
     void done(int aResult) override;
+    void keyPressEvent(QKeyEvent* aEvent) override;
 
 private slots:
     void ButtonAddClick();

@@ -12,10 +12,12 @@
 #include "ui_uMain.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -74,6 +76,8 @@ TMainform::TMainform(QWidget* aParent)
       ui(std::make_unique<Ui::TMainform>())
 {
     ui->setupUi(this);
+    FLanguage = CurrentLanguage();
+    AssignMnemonics(menuBar()->actions());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ui->MaskEdit_MAC->SetHexOnly(true);
@@ -83,7 +87,7 @@ TMainform::TMainform(QWidget* aParent)
     ui->Memo_Output->setFont(memoFont);
 
     ui->StatusBar1->setFixedHeight(19);
-    FStatusText = new QLabel(ui->StatusBar1);
+    FStatusText = new TElidedLabel(ui->StatusBar1);
     FStatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(FStatusText, 1);
 
@@ -91,13 +95,19 @@ TMainform::TMainform(QWidget* aParent)
     list->setItemDelegate(new TNameColumnDelegate(list));
     list->viewport()->installEventFilter(this);
 
-    // With no favourites yet, the way to find some is shown in the list.
-    FEmptyHint = new QLabel(list->viewport());
+    // With no favourites yet, the way to find some is shown over the list.
+    // A sibling of the list rather than a child of its viewport: a list's
+    // accessible children are its cells, so a screen reader would not find it.
+    FEmptyHint = new QLabel(ui->GroupBox_Favourite);
     FEmptyHint->setObjectName(QStringLiteral("EmptyHint"));
     FEmptyHint->setAlignment(Qt::AlignCenter);
     FEmptyHint->setWordWrap(true);
     FEmptyHint->setTextFormat(Qt::RichText);
+    // Tab reaches the link after the list, Enter follows it.
+    FEmptyHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     FEmptyHint->hide();
+    setTabOrder(list, FEmptyHint);
+    FEmptyHint->installEventFilter(this);
     connect(FEmptyHint, &QLabel::linkActivated, this, &TMainform::Find1Click);
 
     // Made before the start-up sends, which may wake favourites.
@@ -243,18 +253,30 @@ void TMainform::UpdateEmptyHint()
     const QAbstractItemModel* model = ui->ListView_Favourite->model();
     const bool empty = !model || model->rowCount() == 0;
     if (empty) {
-        FEmptyHint->setText(
-            QCoreApplication::translate("TMainform", "No favourites yet.<br><a href=\"find\">Find on network…</a>"));
+        const QString text =
+            QCoreApplication::translate("TMainform", "No favourites yet.<br><a href=\"find\">Find on network…</a>");
+        FEmptyHint->setText(text);
+        FEmptyHint->setAccessibleName(QTextDocumentFragment::fromHtml(text).toPlainText().simplified());
+        // The style's link blue is hardly readable on the dark list.
+        ui->ListView_Favourite->ensurePolished();
+        const QColor base = ui->ListView_Favourite->palette().color(QPalette::Base);
+        QPalette palette = FEmptyHint->palette();
+        palette.setColor(QPalette::Link, ReadableLinkColour(base));
+        FEmptyHint->setPalette(palette);
         PlaceEmptyHint();
     }
     FEmptyHint->setVisible(empty);
+    if (empty)
+        FEmptyHint->raise();
 }
 
 void TMainform::PlaceEmptyHint()
 {
     // Only as large as its text: a double-click elsewhere in the list still
     // wakes what the field holds.
-    const QRect area = ui->ListView_Favourite->viewport()->rect().adjusted(8, 0, -8, 0);
+    const QWidget* viewport = ui->ListView_Favourite->viewport();
+    const QRect area =
+        QRect(viewport->mapTo(ui->GroupBox_Favourite, QPoint(0, 0)), viewport->size()).adjusted(8, 0, -8, 0);
     const int height = qMin(area.height(), FEmptyHint->heightForWidth(area.width()));
     FEmptyHint->setGeometry(area.x(), area.center().y() - height / 2, area.width(), height);
 }
@@ -314,15 +336,29 @@ void TMainform::hideEvent(QHideEvent* aEvent)
 
 void TMainform::changeEvent(QEvent* aEvent)
 {
-    if (aEvent->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        RetranslateList();
-    }
+    if (aEvent->type() == QEvent::LanguageChange)
+        Retranslate();
     QMainWindow::changeEvent(aEvent);
+}
+
+void TMainform::Retranslate()
+{
+    ui->retranslateUi(this);
+    AssignMnemonics(menuBar()->actions());
+    RetranslateList();
 }
 
 bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
+    // The hint holds one link: Enter or Space on the focused hint follows it,
+    // whether or not Tab has put the label's own link focus on it yet.
+    if (aWatched == FEmptyHint && aEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(aEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Find1Click();
+            return true;
+        }
+    }
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::MouseButtonDblClick)
         ListView_FavouriteDblClick();
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::Resize)
@@ -348,7 +384,7 @@ void TMainform::ShowOutputText(const QString& aText)
 void TMainform::ShowStatusText(const QString& aText)
 {
     // Transport errors end in a line break; the 19-pixel bar shows one line.
-    FStatusText->setText(OneLineText(aText));
+    FStatusText->SetFullText(OneLineText(aText));
 }
 
 void TMainform::FavouriteWoken(const TRouzelFavouriteItem& aFavourite)
@@ -360,8 +396,14 @@ void TMainform::FavouriteWoken(const TRouzelFavouriteItem& aFavourite)
 
 void TMainform::LanguageApplied()
 {
-    ui->retranslateUi(this);
-    RetranslateList();
+    // Another language sets every translated text back, the MAC field to
+    // its empty pattern too; the same language again changes nothing.
+    if (CurrentLanguage() == FLanguage)
+        return;
+    FLanguage = CurrentLanguage();
+    Retranslate();
+    ui->MaskEdit_MAC->SetText(QString());
+    ui->MaskEdit_MAC->setModified(false);
 }
 
 void TMainform::FavouriteShow()
@@ -449,14 +491,16 @@ void TMainform::ShowSettingsForm()
 {
     if (!FSession->Config())
         return;
-    // The dialog edits a copy; the session saves it and then takes it in.
-    TConfig values(*FSession->Config());
+    // The dialog edits a copy; the session saves what the user changed in it
+    // and then takes in the file.
+    const TConfig shown(*FSession->Config());
+    TConfig values(shown);
     TFormSettings* form = FormSettings();
     form->SetConfig(&values);
     const int result = form->exec();
     form->SetConfig(nullptr);
     if (result == QDialog::Accepted)
-        FSession->SaveSettings(values);
+        FSession->SaveSettings(shown, values);
 }
 
 void TMainform::ShowAboutForm()
@@ -467,7 +511,7 @@ void TMainform::ShowAboutForm()
 
 void TMainform::Button_WakeUpClick()
 {
-    WakeUp(ui->MaskEdit_MAC->Text());
+    FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 
 void TMainform::Close1Click()
@@ -498,8 +542,7 @@ void TMainform::Delete1Click()
 
 void TMainform::ListView_FavouriteDblClick()
 {
-    // The favourite's own destination and password go with the MAC its row put in the field.
-    FSession->WakeUp(ui->MaskEdit_MAC->Text(), SelectedFavourite());
+    FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 
 void TMainform::ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected)

@@ -12,6 +12,7 @@ class TMainform;
 class QItemSelection;
 class QLabel;
 class QTimer;
+class TElidedLabel;
 class TFavForm;
 class TFormSettings;
 
@@ -77,6 +78,7 @@ private:
     void FormCreate(const QString& aProgramDirectory);
     // Shows the session's favourites and starts watching the files.
     void AttachSession();
+    void Retranslate();
     void RetranslateList();
     // The hint over an empty list.
     void UpdateEmptyHint();
@@ -93,9 +95,10 @@ private:
     TWakeSession* FSession = nullptr;
     bool FCloseDirect = false;
     bool FFilling = false;
+    QString FLanguage;     // the language the window was last translated in
     QString FEditingName;  // the favourite the dialog edits; null for a new one
     QString FSelectedName; // kept across a reload of the list
-    QLabel* FStatusText = nullptr;
+    TElidedLabel* FStatusText = nullptr;
     QLabel* FEmptyHint = nullptr;
     TMachineMonitor* FMonitor = nullptr;
     QTimer* Timer2s = nullptr;

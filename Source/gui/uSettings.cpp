@@ -7,12 +7,14 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QShowEvent>
 
 TFormSettings::TFormSettings(QWidget* aParent) : TEditDialog(aParent), ui(std::make_unique<Ui::TFormSettings>())
 {
     ui->setupUi(this);
     FixWindow();
+    NameComboField();
     connect(ui->ButtonOk, &QPushButton::clicked, this, &TFormSettings::ButtonOkClick);
     connect(ui->ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->ButtonDefaults, &QPushButton::clicked, this, &TFormSettings::ButtonDefaultsClick);
@@ -29,6 +31,14 @@ TFormSettings::~TFormSettings() = default;
 void TFormSettings::Retranslate()
 {
     ui->retranslateUi(this);
+    NameComboField();
+}
+
+void TFormSettings::NameComboField()
+{
+    // The buddy names the combo box; a screen reader lands in its text field.
+    if (QLineEdit* field = ui->EditBoundIp->lineEdit())
+        field->setAccessibleName(ui->LabelBoundIp->text());
 }
 
 void TFormSettings::FormShow()

@@ -35,6 +35,7 @@ protected:
 private:
     // The address of a listed entry, or the text as typed.
     QString BoundIpText() const;
+    void NameComboField();
 
     std::unique_ptr<Ui::TFormSettings> ui;
     TConfig* FConfig = nullptr;

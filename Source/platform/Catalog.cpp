@@ -209,6 +209,13 @@ QString gettext(const QString& aText)
     return found.isNull() ? aText : found;
 }
 
+QString ngettext(const QString& aSingular, const QString& aPlural, quint64 aN)
+{
+    const auto catalog = ActiveCatalog();
+    const QString found = catalog ? catalog->FindPlural(aSingular, aN) : QString();
+    return !found.isNull() ? found : aN == 1 ? aSingular : aPlural;
+}
+
 void SetCatalogDirectory(const QString& aDirectory)
 {
     QString code;

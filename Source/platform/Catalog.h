@@ -22,6 +22,9 @@ QString CurrentLanguage();
 // Pass a QString: with a plain literal, gettext("...") picks the C library's
 // gettext wherever <libintl.h> is visible (through <locale>, for one).
 QString gettext(const QString& aText);
+// The catalog's form of a text that names a count aN: aSingular is the
+// message id; without a translation, aSingular for 1 and aPlural otherwise.
+QString ngettext(const QString& aSingular, const QString& aPlural, quint64 aN);
 
 // The language of the user's environment, as an empty code selects it.
 QString EnvironmentLanguage();

@@ -85,11 +85,46 @@ QString CharsetOfHeader(QByteArrayView aHeader)
     return QString();
 }
 
+// The rule and the number of forms of the header's Plural-Forms line. Only
+// the forms of the languages we know are recognised; the rest fall back to
+// "n != 1" with two forms.
+void PluralFormsOfHeader(const QString& aHeader, TMoCatalog::TPluralRule& aRule, int& aCount)
+{
+    aRule = TMoCatalog::TPluralRule::NotOne;
+    aCount = 2;
+    for (const QStringView line : QStringView(aHeader).split(u'\n')) {
+        if (!line.startsWith(u"Plural-Forms:", Qt::CaseInsensitive))
+            continue;
+        QString text;
+        for (const QChar c : line.mid(13))
+            if (!c.isSpace())
+                text += c;
+        int count = 0;
+        QString rule;
+        for (const QStringView part : QStringView(text).split(u';', Qt::SkipEmptyParts)) {
+            if (part.startsWith(u"nplurals="))
+                count = part.mid(9).toInt();
+            else if (part.startsWith(u"plural="))
+                rule = part.mid(7).toString();
+        }
+        while (rule.size() >= 2 && rule.startsWith(u'(') && rule.endsWith(u')'))
+            rule = rule.mid(1, rule.size() - 2);
+        if ((rule == u"0" || rule.isEmpty()) && count == 1) {
+            aRule = TMoCatalog::TPluralRule::One;
+            aCount = 1;
+        } else if (count == 2 && (rule == u"n>1" || rule == u"1<n")) {
+            aRule = TMoCatalog::TPluralRule::MoreThanOne;
+        }
+        return;
+    }
+}
+
 } // namespace
 
 TMoCatalog::TStatus TMoCatalog::LoadFromFile(const QString& aFileName)
 {
     FMessages.clear();
+    FPlurals.clear();
     FHeader.clear();
     // The size is checked before anything is read or reserved.
     QFile file(aFileName);
@@ -107,6 +142,7 @@ TMoCatalog::TStatus TMoCatalog::LoadFromFile(const QString& aFileName)
 TMoCatalog::TStatus TMoCatalog::LoadFromBytes(QByteArrayView aData)
 {
     FMessages.clear();
+    FPlurals.clear();
     FHeader.clear();
     if (aData.size() < HeaderSize || quint64(aData.size()) > quint64(MaxFileSize))
         return TStatus::Malformed;
@@ -158,8 +194,9 @@ TMoCatalog::TStatus TMoCatalog::LoadFromBytes(QByteArrayView aData)
         return TStatus::NotUtf8;
 
     QHash<QString, QString> messages;
+    QHash<QString, QStringList> plurals;
     messages.reserve(qsizetype(entries.size()));
-    QString original, translation;
+    QString original, translation, forms;
     for (const TEntry& entry : entries) {
         if (!DecodeUtf8(FirstForm(entry.Original), original) || !DecodeUtf8(FirstForm(entry.Translation), translation))
             return TStatus::Malformed;
@@ -169,12 +206,21 @@ TMoCatalog::TStatus TMoCatalog::LoadFromBytes(QByteArrayView aData)
         // An empty translation stands for "not translated": the text shows as written.
         if (!translation.isEmpty() && !messages.contains(original))
             messages.insert(original, translation);
+        // A plural entry: its original holds the plural after a NUL, its
+        // translation one form per count class.
+        if (entry.Original.contains('\0') && !plurals.contains(original)) {
+            if (!DecodeUtf8(entry.Translation, forms))
+                return TStatus::Malformed;
+            plurals.insert(original, forms.split(QChar(0)));
+        }
     }
     if (!DecodeUtf8(header, FHeader)) {
         FHeader.clear();
         return TStatus::Malformed;
     }
+    PluralFormsOfHeader(FHeader, FPluralRule, FPluralCount);
     FMessages = std::move(messages);
+    FPlurals = std::move(plurals);
     return TStatus::Ok;
 }
 
@@ -184,4 +230,28 @@ QString TMoCatalog::Find(const QString& aText) const
         return QString();
     const auto it = FMessages.constFind(aText);
     return it == FMessages.cend() ? QString() : it.value();
+}
+
+int TMoCatalog::PluralIndex(quint64 aN) const
+{
+    switch (FPluralRule) {
+    case TPluralRule::One:
+        return 0;
+    case TPluralRule::MoreThanOne:
+        return aN > 1 ? 1 : 0;
+    case TPluralRule::NotOne:
+        break;
+    }
+    return aN != 1 ? 1 : 0;
+}
+
+QString TMoCatalog::FindPlural(const QString& aSingular, quint64 aN) const
+{
+    const auto it = FPlurals.constFind(aSingular);
+    if (it == FPlurals.cend())
+        return QString();
+    const int index = PluralIndex(aN);
+    if (index >= it->size() || it->at(index).isEmpty())
+        return QString();
+    return it->at(index);
 }

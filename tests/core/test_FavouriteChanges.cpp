@@ -301,6 +301,40 @@ private slots:
         QCOMPARE(one->Config()->Language(), QStringLiteral("de"));
     }
 
+    // A settings dialog opened before another window saved writes only the
+    // keys its user changed: the other window's host stays.
+    void settingsDialogWritesOnlyItsChanges_data()
+    {
+        QTest::addColumn<bool>("reloaded"); // the file watch took the other save in meanwhile
+        QTest::newRow("not reloaded") << false;
+        QTest::newRow("reloaded") << true;
+    }
+    void settingsDialogWritesOnlyItsChanges()
+    {
+        QFETCH(bool, reloaded);
+        auto one = Window();
+        auto two = Window();
+        const TConfig shown(*one->Config());
+        TConfig values(shown);
+        values.SetPort(7);
+        TConfig other(*two->Config());
+        other.SetHost(QStringLiteral("10.0.0.2"));
+        other.SetBoundIp(QStringLiteral("127.0.0.1"));
+        two->SaveSettings(other);
+        if (reloaded)
+            one->ReloadChangedFiles();
+        one->SaveSettings(shown, values);
+        const TConfig saved(File("settings.ini"));
+        QCOMPARE(saved.Host(), QStringLiteral("10.0.0.2"));
+        QCOMPARE(saved.BoundIp(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(saved.Port()), 7);
+        QCOMPARE(one->Config()->Host(), QStringLiteral("10.0.0.2"));
+        // OK with nothing changed writes nothing back.
+        two->SaveSettings(*two->Config(), *two->Config());
+        QCOMPARE(int(TConfig(File("settings.ini")).Port()), 7);
+        QCOMPARE(int(two->Config()->Port()), 7);
+    }
+
     // A window watching its files takes in what another one wrote, a hand
     // edit too, within moments and without being asked.
     void watchedFilesAreTakenIn()

@@ -1,5 +1,6 @@
 #include "core/MachineProbe.h"
 #include "core/MachineWait.h"
+#include "core/uRouzelFavourite.h"
 
 #include <QtTest>
 #include <sys/socket.h>
@@ -145,6 +146,46 @@ private slots:
     }
 
     // The wait, on a clock of its own.
+    // A machine's address is an IP address or a host name; a name of one
+    // label must resolve (there is no DNS in the tests' namespace).
+    void machineAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blanks") << "  " << true;
+        QTest::newRow("IPv4") << " 192.168.1.20 " << true;
+        QTest::newRow("IPv6") << "fe80::1" << true;
+        QTest::newRow("IPv6 with zone") << "fe80::1%eth0" << true;
+        QTest::newRow("dotted name") << "office.lan" << true;
+        QTest::newRow("mDNS name") << "my-pc.local" << true;
+        QTest::newRow("one label that resolves") << "localhost" << true;
+        QTest::newRow("one label that does not") << "abc" << false;
+        QTest::newRow("three parts") << "1.2.3" << false;
+        QTest::newRow("part too large") << "300.1.1.1" << false;
+        QTest::newRow("blank inside") << "office lan" << false;
+        QTest::newRow("empty label") << "office..lan" << false;
+        QTest::newRow("hyphen at a label's end") << "office-.lan" << false;
+        QTest::newRow("URL") << "http://office.lan" << false;
+        QTest::newRow("empty zone") << "fe80::1%" << false;
+        QTest::newRow("control character") << QStringLiteral("office\u009B.lan") << false;
+    }
+    void machineAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QString message;
+        try {
+            CheckMachineAddress(address);
+        } catch (const ERouzelFavouriteException& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message.isEmpty(), accepted);
+        if (!accepted)
+            QCOMPARE(message, QStringLiteral("The machine's address must be an IP address or a host name: ") +
+                                  address.trimmed());
+    }
+
     void wait_data()
     {
         QTest::addColumn<QList<TMachineState>>("office");

@@ -82,6 +82,17 @@ const QStringList PlatformTexts = {"Socket-Fehler # %d%s",
                                    "In %s kann nicht geschrieben werden",
                                    "Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig"};
 
+// The refusals of the favourite dialog's fields and the texts of "Find on network".
+const QStringList RefusalAndFindTexts = {
+    "Port must be a number from 0 to 65535, or empty",
+    "SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' (01:23:45:67:89:AB), or 4 "
+    "bytes as an IPv4 address",
+    "SecureOn password must be 4 or 6 bytes long",
+    "The machine's address must be an IP address or a host name: %1",
+    "Already among the favourites, not added again: %1",
+    "Machines found",
+    "Scan progress"};
+
 // Qt's own message-box buttons and line-edit menu, as Qt 6.4 asks for them.
 const QStringList QtTexts = {"&Yes", "&No",   "OK",     "Cancel", "&Undo",     "&Redo",
                              "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
@@ -206,6 +217,55 @@ private slots:
         QCOMPARE(catalog.Find(text).isNull(), translation.isNull());
     }
 
+    // The form for a count follows the header's Plural-Forms. Only the rules
+    // of our languages are recognised; any other, a hostile one too, is
+    // taken as "n != 1" and never run.
+    void pluralForms_data()
+    {
+        QTest::addColumn<QByteArray>("pluralForms"); // the header line, null: none
+        QTest::addColumn<quint64>("n");
+        QTest::addColumn<QString>("form"); // null: no form, the caller's text shows
+        const QByteArray germanic = "Plural-Forms: nplurals=2; plural=(n != 1);\n";
+        QTest::newRow("n != 1, one") << germanic << quint64(1) << "%n Datei";
+        QTest::newRow("n != 1, none") << germanic << quint64(0) << "%n Dateien";
+        QTest::newRow("n != 1, many") << germanic << quint64(1000000) << "%n Dateien";
+        QTest::newRow("n!=1 without blanks")
+            << QByteArray("Plural-Forms: nplurals=2; plural=n!=1;\n") << quint64(2) << "%n Dateien";
+        const QByteArray french = "Plural-Forms: nplurals=2; plural=(n > 1);\n";
+        QTest::newRow("n > 1, none") << french << quint64(0) << "%n Datei";
+        QTest::newRow("n > 1, two") << french << quint64(2) << "%n Dateien";
+        QTest::newRow("one form") << QByteArray("Plural-Forms: nplurals=1; plural=0;\n") << quint64(7) << "%n Datei";
+        QTest::newRow("unknown rule: n != 1")
+            << QByteArray("Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 ? 1 : 2);\n")
+            << quint64(5) << "%n Dateien";
+        QTest::newRow("division by zero is never run")
+            << QByteArray("Plural-Forms: nplurals=2; plural=n/0;\n") << quint64(1) << "%n Datei";
+        QTest::newRow("huge nplurals") << QByteArray("Plural-Forms: nplurals=99999999999; plural=n>1;\n") << quint64(2)
+                                       << "%n Dateien";
+        QTest::newRow("no Plural-Forms") << QByteArray() << quint64(2) << "%n Dateien";
+    }
+    void pluralForms()
+    {
+        QFETCH(QByteArray, pluralForms);
+        QFETCH(quint64, n);
+        QFETCH(QString, form);
+        TMoCatalog catalog;
+        const QByteArray header = "Content-Type: text/plain; charset=UTF-8\n" + pluralForms;
+        QCOMPARE(catalog.LoadFromBytes(
+                     TMoWriter::Build({{QByteArray("%n file\0%n files", 16), QByteArray("%n Datei\0%n Dateien", 19)},
+                                       {QByteArray("%n dir\0%n dirs", 14), QByteArray("%n Ordner", 9)},
+                                       {QByteArray("%n disk\0%n disks", 16), QByteArray("\0", 1)}},
+                                      false, 0, header)),
+                 TStatus::Ok);
+        QCOMPARE(catalog.FindPlural(QStringLiteral("%n file"), n), form);
+        // The singular look-up still gives the first form.
+        QCOMPARE(catalog.Find(QStringLiteral("%n file")), QStringLiteral("%n Datei"));
+        // A form the entry lacks, an empty form, an entry that is no plural: none.
+        QCOMPARE(catalog.FindPlural(QStringLiteral("%n dir"), 2).isNull(), catalog.PluralIndex(2) > 0);
+        QVERIFY(catalog.FindPlural(QStringLiteral("%n disk"), n).isNull());
+        QVERIFY(catalog.FindPlural(QStringLiteral("Close"), n).isNull());
+    }
+
     void fileChecks()
     {
         QTemporaryDir dir;
@@ -271,10 +331,20 @@ private slots:
         TMoCatalog catalog;
         QCOMPARE(catalog.LoadFromFile(BuiltCatalog(code.toLatin1())), TStatus::Ok);
         QStringList missing;
-        for (const QString& text : WindowAndCodeTexts + PlatformTexts + QtTexts)
+        for (const QString& text : WindowAndCodeTexts + PlatformTexts + QtTexts + RefusalAndFindTexts)
             if (catalog.Find(text).isNull())
                 missing.append(text);
         QCOMPARE(missing, QStringList());
+        // A count's text has its forms: one for 1, one for the rest.
+        for (const quint64 n : {0, 1, 2, 5}) {
+            const QString form = catalog.FindPlural(QStringLiteral("%1 machine found"), n);
+            QVERIFY2(!form.isNull() && form.contains(QStringLiteral("%1")), qPrintable(QString::number(n)));
+        }
+        if (code == u"es") {
+            QCOMPARE(catalog.FindPlural(QStringLiteral("%1 machine found"), 1), QStringLiteral("%1 equipo encontrado"));
+            QCOMPARE(catalog.FindPlural(QStringLiteral("%1 machine found"), 2),
+                     QStringLiteral("%1 equipos encontrados"));
+        }
         QCOMPARE(catalog.Find("Ueber"), catalog.Find("About"));
     }
 

@@ -262,6 +262,48 @@ private slots:
         QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:55"));
     }
 
+    // WAKE and a double-click take the selected favourite's own destination
+    // and password while the field holds its MAC, in whatever notation it
+    // is stored; any other text goes plainly to the settings' host.
+    void wakeFieldHonoursTheSelectedFavourite_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("its MAC") << "00:11:22:33:44:55"
+                                 << "00:11:22:33:44:55" << true << true;
+        QTest::newRow("stored in lower case with hyphens") << "0a-0b-0c-0d-0e-0f"
+                                                           << "0A:0B:0C:0D:0E:0F" << true << true;
+        QTest::newRow("another MAC typed") << "00:11:22:33:44:55"
+                                           << "00:11:22:33:44:56" << true << false;
+        QTest::newRow("nothing selected") << "00:11:22:33:44:55"
+                                          << "00:11:22:33:44:55" << false << false;
+    }
+    void wakeFieldHonoursTheSelectedFavourite()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, field);
+        QFETCH(bool, selected);
+        QFETCH(bool, own);
+        TUdpReceiver ownReceiver;
+        WriteFile("Favourites.ini", "[Own]\nMAC=" + stored.toLatin1() + "\nHost=localhost\nPort=" +
+                                        QByteArray::number(ownReceiver.Port()) + "\nPassword=01:02:03:04:05:06\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel"}));
+        const TRouzelFavouriteItem* favourite = selected ? &(*session.Favourites())[0] : nullptr;
+        QVERIFY(session.WakeField(field, favourite));
+        const QByteArray plain = ExpectedPacket(MacBytes(field));
+        if (own) {
+            QCOMPARE(ownReceiver.Receive(), QList<QByteArray>{plain + QByteArray::fromHex("010203040506")});
+            QVERIFY(FReceiver.Receive(50).isEmpty());
+        } else {
+            QCOMPARE(FReceiver.Receive(), QList<QByteArray>{plain});
+            QVERIFY(ownReceiver.Receive(50).isEmpty());
+        }
+    }
+
     void secureOnBytesOnTheWire_data()
     {
         QTest::addColumn<QString>("password");

@@ -2,10 +2,12 @@
 
 #include "VersionRecord.h"
 #include "core/uConfig.h"
+#include "platform/Catalog.h"
 #include "platform/SysUtils.h"
 #include "platform/TimeText.h"
 #include "uAboutForm.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +208,83 @@ private slots:
                                            << "nine"
                                            << "" << port;
     }
+    // The machine's address: an IP address or a host name; "abc" is neither
+    // (one label that does not resolve) and is refused before anything is written.
+    void favouriteDialogMachineAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("IPv4") << " 10.0.0.3 " << true;
+        QTest::newRow("host name") << "office.lan" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("abc") << "abc" << false;
+        QTest::newRow("1.2.3") << "1.2.3" << false;
+    }
+    void favouriteDialogMachineAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        TRouzelFavouriteItem item(QStringLiteral("Old"));
+        item.SetAddress(QStringLiteral("10.0.0.9"));
+        bool stillOpen = false;
+        ShowFavourite(item, [&](QDialog* d) {
+            Child<QLineEdit>(d, "EditBeschreibung")->setText(QStringLiteral("New"));
+            Child<QLineEdit>(d, "EditAddress")->setText(address);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            if (stillOpen)
+                d->close();
+        });
+        QCOMPARE(stillOpen, !accepted);
+        if (accepted) {
+            QVERIFY(Boxes().Errors.isEmpty());
+            QCOMPARE(item.Address(), address.trimmed());
+            return;
+        }
+        QCOMPARE(Boxes().Errors,
+                 QStringList{QStringLiteral("The machine's address must be an IP address or a host name: ") + address +
+                             u'.'});
+        QCOMPARE(item.Name(), QStringLiteral("Old"));
+        QCOMPARE(item.Address(), QStringLiteral("10.0.0.9"));
+    }
+
+    // The dialog's refusals speak the language chosen.
+    void refusalsAreTranslated_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("port") << "EditPort"
+                              << "70000"
+                              << "Der Port muss eine Zahl von 0 bis 65535 sein oder leer bleiben.";
+        QTest::newRow("password") << "EditPassword"
+                                  << "01:02"
+                                  << "Das SecureOn-Passwort muss aus 4 oder 6 Bytes als Hexadezimalpaaren mit ':' "
+                                     "oder '-' dazwischen (01:23:45:67:89:AB) oder aus 4 Bytes als IPv4-Adresse "
+                                     "bestehen.";
+        QTest::newRow("address") << "EditAddress"
+                                 << "abc"
+                                 << "Die Adresse des Rechners muss eine IP-Adresse oder ein Rechnername sein: abc.";
+    }
+    void refusalsAreTranslated()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, german);
+        const QString directory = CatalogDirectory();
+        SetCatalogDirectory(QStringLiteral(ROUZEL_BUILD_LOCALE));
+        UseLanguage(QStringLiteral("de"));
+        TRouzelFavouriteItem item(QStringLiteral("Old"));
+        ShowFavourite(item, [&](QDialog* d) {
+            Child<QLineEdit>(d, field.toLatin1().constData())->setText(text);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            d->close();
+        });
+        UseLanguage(QStringLiteral("en"));
+        SetCatalogDirectory(directory);
+        QCOMPARE(Boxes().Errors, QStringList{german});
+    }
+
     void favouriteDialogOwnDestination()
     {
         QFETCH(QString, host);
@@ -252,25 +331,57 @@ private slots:
         QCOMPARE(item.Password(), password);
     }
 
-    void favouriteDialogEnterAndEscapePressNothing()
+    // Enter from a field presses nothing; Escape cancels, as the title bar's
+    // close button does, from any field, the MAC field too.
+    void enterPressesNothingEscapeCancels_data()
     {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("favourite, name") << "favourite"
+                                         << "EditBeschreibung";
+        QTest::newRow("favourite, MAC") << "favourite"
+                                        << "MaskEditMAC";
+        QTest::newRow("settings, host") << "settings"
+                                        << "EditHost";
+        QTest::newRow("settings, bound IP") << "settings"
+                                            << "EditBoundIp";
+    }
+    void enterPressesNothingEscapeCancels()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
         TRouzelFavouriteItem item(QStringLiteral("Kept"));
-        bool stillOpen = false;
-        const int result = ShowFavourite(item, [&](QDialog* d) {
-            auto* name = Child<QLineEdit>(d, "EditBeschreibung");
-            name->setText(QStringLiteral("Typed"));
+        bool openAfterEnter = false, openAfterEscape = true;
+        const auto action = [&](QDialog* d) {
+            auto* widget = Child<QWidget>(d, field.toLatin1().constData());
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+                widget = combo->lineEdit();
+            if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !qobject_cast<TMacEdit*>(edit))
+                edit->setText(QStringLiteral("Typed"));
             // A button that had the focus does not become the target of Enter.
             Child<QPushButton>(d, "ButtonOk")->setFocus();
-            name->setFocus();
-            QTest::keyClick(name, Qt::Key_Return);
-            QTest::keyClick(name, Qt::Key_Escape);
-            QTest::keyClick(Child<TMacEdit>(d, "MaskEditMAC"), Qt::Key_Escape);
-            stillOpen = d->isVisible();
-            d->close(); // the title bar's close button
-        });
-        QVERIFY(stillOpen);
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_Return);
+            openAfterEnter = d->isVisible();
+            QTest::keyClick(widget, Qt::Key_Escape);
+            openAfterEscape = d->isVisible();
+            if (openAfterEscape)
+                d->close();
+        };
+        int result = -1;
+        if (dialog == u"favourite") {
+            result = ShowFavourite(item, action);
+        } else {
+            ShowSettings(*mainform, action);
+            result = Child<QDialog>(mainform.get(), "TFormSettings")->result();
+        }
+        QVERIFY(openAfterEnter);
+        QVERIFY(!openAfterEscape);
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(item.Name(), QStringLiteral("Kept"));
+        QVERIFY(!dir.Exists("settings.ini"));
     }
 
     // Enter on a focused button clicks it, in every dialog.
@@ -501,6 +612,44 @@ private slots:
         QCOMPARE(saved.BoundIp(), QString());
         QCOMPARE(saved.Host(), QStringLiteral("255.255.255.255"));
         QCOMPARE(int(saved.Port()), 9);
+    }
+
+    // The bound address is a combo box whose text field a screen reader
+    // lands in: that field carries the label's name, in the language shown.
+    void boundIpFieldHasAName()
+    {
+        TProgramDir dir;
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        QString name;
+        ShowSettings(*mainform, [&](QDialog* d) {
+            QLineEdit* field = Child<QComboBox>(d, "EditBoundIp")->lineEdit();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+            name = accessible ? accessible->text(QAccessible::Name) : QString();
+            d->reject();
+        });
+        QCOMPARE(name, QStringLiteral("Bound IP"));
+    }
+
+    // Another window saves a host while this dialog is open; OK here with
+    // only the port changed keeps that host.
+    void settingsDialogKeepsAnotherWindowsSave()
+    {
+        TProgramDir dir;
+        dir.Write("settings.ini", "[settings]\nlanguage=en\nboundIp=\nhost=10.0.0.1\nport=9\n");
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        ShowSettings(*mainform, [&](QDialog* d) {
+            TConfig other(dir.File("settings.ini"));
+            TConfig values(other);
+            values.SetHost(QStringLiteral("10.0.0.2"));
+            other.Commit(values, TConfig::KeyHost);
+            mainform->Session().ReloadChangedFiles();
+            Child<QLineEdit>(d, "EditPort")->setText(QStringLiteral("7"));
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        const TConfig saved(dir.File("settings.ini"));
+        QCOMPARE(saved.Host(), QStringLiteral("10.0.0.2"));
+        QCOMPARE(int(saved.Port()), 7);
+        QCOMPARE(mainform->Session().Config()->Host(), QStringLiteral("10.0.0.2"));
     }
 
     // The bound address is typed or picked from this machine's addresses (only

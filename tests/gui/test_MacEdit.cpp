@@ -308,6 +308,44 @@ private slots:
         QVERIFY(FField->isModified());
     }
 
+    // A paste can be undone from the menu (and with Ctrl+Z where the keys
+    // work): typing after it first, then the paste, back to the text before.
+    void undoAfterPaste_data()
+    {
+        QTest::addColumn<bool>("hexOnly");
+        QTest::newRow("main window's field") << true;
+        QTest::newRow("favourite dialog's field") << false;
+    }
+    void undoAfterPaste()
+    {
+        QFETCH(bool, hexOnly);
+        FField->SetHexOnly(hexOnly);
+        FField->SetText(QStringLiteral("00:00:00:00:00:01"));
+        FField->setCursorPosition(0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("AA:BB"));
+        TriggerEntry(QLineEdit::tr("&Paste"));
+        QCOMPARE(FField->Text(), QStringLiteral("AA:BB:00:00:00:01"));
+        FField->setFocus();
+        FField->setCursorPosition(6);
+        QTest::keyClicks(FField, QStringLiteral("c"));
+        QCOMPARE(FField->Text(), QStringLiteral("AA:BB:C0:00:00:01"));
+        TriggerEntry(QLineEdit::tr("&Undo"));
+        QCOMPARE(FField->Text(), QStringLiteral("AA:BB:00:00:00:01"));
+        if (hexOnly) {
+            TriggerEntry(QLineEdit::tr("&Undo"));
+        } else {
+            FField->setFocus();
+            QTest::keyClick(FField, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(FField->Text(), QStringLiteral("00:00:00:00:00:01"));
+        QVERIFY(!FField->isModified());
+        // Nothing left to undo; a text set from outside ends the paste's undo.
+        QVERIFY(!FField->UndoAvailable());
+        TriggerEntry(QLineEdit::tr("&Paste"));
+        FField->SetText(QStringLiteral("00:00:00:00:00:02"));
+        QVERIFY(!FField->UndoAvailable());
+    }
+
     // Each entry does what it says; the state is "AB:11:22:33:44:55" with
     // "11:22" selected and "cd" on the clipboard.
     void contextMenuEntries_data()

@@ -1,9 +1,11 @@
 #include "GuiTest.h"
 #include "RecordingView.h"
+#include "ViewText.h"
 
 #include "core/uConfig.h"
 #include "platform/Catalog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -93,7 +95,10 @@ QStringList ClippedCaptions(QWidget* aWindow)
             continue;
         const QFontMetrics metrics = widget->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->sizeHint().width() > label->width() || label->sizeHint().height() > label->height())
+            // A label that wraps needs the height its width asks for.
+            if (label->wordWrap()
+                    ? label->heightForWidth(label->width()) > label->height()
+                    : label->sizeHint().width() > label->width() || label->sizeHint().height() > label->height())
                 clip(label->objectName());
         } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             if (box->sizeHint().width() > box->width())
@@ -178,7 +183,7 @@ class TestMainform : public QObject
     }
     TMacEdit* MacField() const { return Child<TMacEdit>("MaskEdit_MAC"); }
     QTreeView* List() const { return Child<QTreeView>("ListView_Favourite"); }
-    QString Status() const { return Child<QLabel>("StatusText")->text(); }
+    QString Status() const { return Child<TElidedLabel>("StatusText")->FullText(); }
     QString Output() const { return Child<QPlainTextEdit>("Memo_Output")->toPlainText(); }
     void Trigger(const char* aAction) const { Child<QAction>(aAction)->trigger(); }
 
@@ -309,6 +314,29 @@ private slots:
                 clipped.append(QStringLiteral("status bar: ") + text.trimmed());
         }
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
+    }
+
+    // A status text longer than the bar ends in "…" and shows whole in its
+    // tooltip; the fixed window never grows for it.
+    void longStatusTextIsElided()
+    {
+        Start();
+        const QSize size = FMain->size();
+        const QString name = QString(261, u'x');
+        FMain->ShowStatusText(QStringLiteral("Packet sent to ") + name);
+        QCoreApplication::processEvents();
+        FMain->adjustSize();
+        QCOMPARE(FMain->size(), size);
+        auto* label = Child<TElidedLabel>("StatusText");
+        QVERIFY(label->geometry().right() < FMain->width());
+        QVERIFY2(label->text().endsWith(u'…'), qPrintable(label->text()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QCOMPARE(label->toolTip(), QStringLiteral("Packet sent to ") + name);
+        QCOMPARE(label->accessibleName(), QStringLiteral("Packet sent to ") + name);
+        // A short one shows whole again.
+        FMain->ShowStatusText(QStringLiteral("Packet sent to 00:11:22:33:44:55"));
+        QCOMPARE(label->text(), QStringLiteral("Packet sent to 00:11:22:33:44:55"));
+        QCOMPARE(label->toolTip(), QString());
     }
 
     void rowsAndTheirTexts()
@@ -456,6 +484,27 @@ private slots:
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
     }
 
+    // WAKE on a selected favourite wakes it as a double-click does: its own
+    // host, port and password, and the wait for its address.
+    void wakeButtonWakesTheSelectedFavourite()
+    {
+        TUdpReceiver own;
+        Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nHost=localhost\nPort=" + QByteArray::number(own.Port()) +
+              "\nPassword=01:02:03:04:05:06\nAddress=10.0.0.3\n");
+        ClickRow(0);
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:1A:2B:3C:4D:5E"))) +
+                                                  QByteArray::fromHex("010203040506")});
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+        QVERIFY2(Status().startsWith(QStringLiteral("Waiting for Office…")), qPrintable(Status()));
+        // Another MAC typed over it is a plain wake to the settings' host.
+        TypeMac(QStringLiteral("001A2B3C4D5F"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:1A:2B:3C:4D:5F")))});
+        QVERIFY(own.Receive(50).isEmpty());
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     // A favourite with an address shows its machine's state; a wake turns it
     // to waking, the status bar counts, and the answer turns it to up.
     void stateIconAndWait()
@@ -586,6 +635,105 @@ private slots:
         });
         emit hint->linkActivated(QStringLiteral("find"));
         QCOMPARE(title, QStringLiteral("TFindForm"));
+    }
+
+    // The hint's link is reached by Tab from the list and followed by Enter,
+    // a screen reader finds it among the window's parts, and its colour reads
+    // on the list's dark ground (WCAG AA: 4.5:1).
+    void emptyListHintForKeyboardAndScreenReader()
+    {
+        Start();
+        auto* hint = Child<QLabel>("EmptyHint");
+        QVERIFY(hint->isVisible());
+        List()->setFocus();
+        QVERIFY(List()->hasFocus());
+        QTest::keyClick(List(), Qt::Key_Tab);
+        QVERIFY2(hint->hasFocus(),
+                 QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+        QString title;
+        WhenModal([&title](QDialog* aDialog) {
+            if (!aDialog)
+                return;
+            title = aDialog->objectName();
+            aDialog->reject();
+        });
+        QTest::keyClick(hint, Qt::Key_Return);
+        QCOMPARE(title, QStringLiteral("TFindForm"));
+
+        // Found by walking the accessible tree from the window.
+        QStringList names;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* aNode, int aDepth) {
+            if (!aNode || aDepth > 12)
+                return;
+            names.append(aNode->text(QAccessible::Name));
+            for (int i = 0; i < aNode->childCount(); ++i)
+                walk(aNode->child(i), aDepth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(FMain.get()), 0);
+        QVERIFY2(names.contains(QStringLiteral("No favourites yet. Find on network…")),
+                 qPrintable(names.join(QStringLiteral(" | "))));
+
+        const QImage shot = FMain->grab().toImage();
+        const QPoint corner = hint->mapTo(FMain.get(), QPoint(2, 2));
+        const QColor ground = shot.pixelColor(corner);
+        QVERIFY2(ContrastRatio(hint->palette().color(QPalette::Link), ground) >= 4.5,
+                 qPrintable(hint->palette().color(QPalette::Link).name() + u'/' + ground.name()));
+        QVERIFY2(ContrastRatio(hint->palette().color(QPalette::WindowText), ground) >= 4.5,
+                 qPrintable(hint->palette().color(QPalette::WindowText).name() + u'/' + ground.name()));
+    }
+
+    // Every entry of the menu bar and of each menu has an access key of its
+    // own among its neighbours, in every language.
+    void menusHaveAccessKeys_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "English1";
+        QTest::newRow("de") << "German1";
+        QTest::newRow("es") << "Spanish1";
+    }
+    void menusHaveAccessKeys()
+    {
+        QFETCH(QString, language);
+        Start();
+        Trigger(language.toLatin1().constData());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QStringList faults;
+        std::function<void(const QList<QAction*>&)> check = [&](const QList<QAction*>& aActions) {
+            QList<QKeySequence> keys;
+            for (QAction* action : aActions) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                if (key.isEmpty() || keys.contains(key))
+                    faults.append(action->text());
+                keys.append(key);
+                if (action->menu())
+                    check(action->menu()->actions());
+            }
+        };
+        check(FMain->menuBar()->actions());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+        QCOMPARE(FMain->menuBar()->actions().first()->text().count(u'&'), 1);
+    }
+
+    void accessKeysOfTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("word starts first") << QStringList{"File", "Favourites", "Tools", "About"}
+                                           << QStringList{"&File", "Fa&vourites", "&Tools", "&About"};
+        QTest::newRow("a later word") << QStringList{"Send on start", "Send on schedule"}
+                                      << QStringList{"&Send on start", "Send &on schedule"};
+        QTest::newRow("ampersand doubled, old key dropped")
+            << QStringList{"Salt && &Pepper", "P"} << QStringList{"&Salt && Pepper", "&P"};
+        QTest::newRow("umlaut") << QStringList{"Über", "Datei"} << QStringList{"&Über", "&Datei"};
+        QTest::newRow("no letter left") << QStringList{"A", "a"} << QStringList{"&A", "a"};
+    }
+    void accessKeysOfTexts()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, marked);
+        QCOMPARE(WithMnemonics(texts), marked);
     }
 
     void addFavourite()
@@ -869,15 +1017,20 @@ private slots:
     {
         Start();
         MacField()->SetText(QStringLiteral("00:11:22:33:44:55"));
+        // The active language chosen again changes nothing on the screen.
+        Trigger("English1");
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:33:44:55"));
         Trigger("German1");
         QCOMPARE(TConfig(FDir->File("settings.ini")).Language(), QStringLiteral("de"));
-        // The main window at once, the MAC address kept.
+        // The main window at once; the MAC field is set back to its empty pattern.
         QCOMPARE(FMain->windowTitle(), QStringLiteral("Rouzel v2 (Deutsch)"));
         QCOMPARE(Child<QGroupBox>("GroupBox_Send")->title(), QStringLiteral("Paket senden"));
         QCOMPARE(Child<QLabel>("Label_MacAdress")->text(), QStringLiteral("MAC-Adresse"));
-        QCOMPARE(Child<QMenu>("Language1")->title(), QStringLiteral("Extras"));
+        QCOMPARE(WithoutMnemonic(Child<QMenu>("Language1")->title()), QStringLiteral("Extras"));
         QCOMPARE(List()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("MAC-Adresse"));
-        QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:33:44:55"));
+        QCOMPARE(MacField()->Text(), TMacEdit::EmptyText);
+        QCOMPARE(MacField()->displayText(), QStringLiteral("__:__:__:__:__:__"));
+        QVERIFY(!MacField()->isModified());
         QCoreApplication::sendPostedEvents();
 
         // The dialogs at their next showing.
