@@ -2,6 +2,7 @@
 
 #include "../platform/Catalog.h"
 #include "../platform/SysUtils.h"
+#include "../platform/TextFile.h"
 #include "MachineProbe.h"
 
 #ifdef Q_OS_WIN
@@ -193,8 +194,6 @@ void TScanJob::Start(const QList<TScanNetwork>& aNetworks)
         return;
     if (FThread)
         FThread->wait();
-    if (FMakers.Count() == 0)
-        FMakers.Load();
     FScan = std::make_unique<TNetworkScan>();
     FScan->Makers = &FMakers;
     // Emitted from the scan's thread; the connections queue them to ours.
@@ -202,6 +201,17 @@ void TScanJob::Start(const QList<TScanNetwork>& aNetworks)
     FScan->Progress = [this](qint64 aDone, qint64 aTotal) { emit Progress(aDone, aTotal); };
     TNetworkScan* scan = FScan.get();
     FThread.reset(QThread::create([this, scan, aNetworks] {
+        // Megabytes of makers: read here, not on the window's thread. Only
+        // this thread touches the table while a scan runs.
+        if (!FMakersRead) {
+            FMakersRead = true;
+            try {
+                FMakers.Load();
+            } catch (const EFileException& e) {
+                // The scan goes on without makers.
+                qCWarning(RouzelLog).noquote() << e.Message();
+            }
+        }
         for (const TFoundMachine& machine : scan->Run(aNetworks))
             emit MachineFound(machine); // now with their names
     }));

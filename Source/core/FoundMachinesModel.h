@@ -87,4 +87,5 @@ private:
     std::unique_ptr<TNetworkScan> FScan;
     std::unique_ptr<QThread> FThread;
     TOuiTable FMakers;
+    bool FMakersRead = false;
 };

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,29 +31,148 @@ QString NormalizedMac(const QString& aMac)
 
 TProbeVerdict DecideMachineState(const TProbeEvidence& aEvidence, const QString& aMac)
 {
+    if (aEvidence.NoMachineAddress)
+        return {TMachineState::NoMachineAddress, QStringLiteral("not a machine's address"), QString()};
     const bool answered = aEvidence.TcpAnswered || aEvidence.EchoAnswered;
     const QString answerHow = aEvidence.EchoAnswered ? QStringLiteral("ICMP echo") : QStringLiteral("TCP");
-    if (aEvidence.Neighbour && !aEvidence.Neighbour->Mac.isEmpty() && NeighbourHasMachine(aEvidence.Neighbour->State)) {
+    // The loopback device's entries carry an all-zero address: no machine's.
+    const bool hasMac =
+        aEvidence.Neighbour && !aEvidence.Neighbour->Mac.isEmpty() && aEvidence.Neighbour->Mac != u"00:00:00:00:00:00";
+    if (hasMac && NeighbourHasMachine(aEvidence.Neighbour->State)) {
         const TNeighbour& entry = *aEvidence.Neighbour;
         const bool confirmed = entry.State == TNeighbourState::Reachable || entry.State == TNeighbourState::Permanent ||
-                               entry.State == TNeighbourState::NoArp;
+                               entry.State == TNeighbourState::NoArp || aEvidence.ConfirmedInRound;
         if (entry.Mac != NormalizedMac(aMac)) {
             // A stale entry of another machine may be a leftover that the
             // kernel is still checking; only a confirmed one or an answer counts.
             if (confirmed || answered)
                 return {TMachineState::OtherMachine, QStringLiteral("neighbour table"), entry.Mac};
-        } else if (entry.State == TNeighbourState::Reachable) {
-            return {TMachineState::Up, QStringLiteral("neighbour table"), QString()};
+            return {TMachineState::Unsettled, QStringLiteral("neighbour table"), QString()};
         }
+        if (confirmed)
+            return {TMachineState::Up, QStringLiteral("neighbour table"), QString()};
+        if (!answered)
+            return {TMachineState::Unsettled, QStringLiteral("neighbour table"), QString()};
     }
     if (answered)
         return {TMachineState::Up, answerHow, QString()};
-    if (aEvidence.Neighbour && (aEvidence.Neighbour->State == TNeighbourState::Failed ||
-                                aEvidence.Neighbour->State == TNeighbourState::Incomplete))
+    if (aEvidence.Sent && aEvidence.Neighbour &&
+        (aEvidence.Neighbour->State == TNeighbourState::Failed ||
+         aEvidence.Neighbour->State == TNeighbourState::Incomplete))
         return {TMachineState::Down, QStringLiteral("neighbour table"), QString()};
     if (!aEvidence.Sent)
         return {TMachineState::Unknown, QString(), QString()};
     return {TMachineState::Down, QStringLiteral("no answer"), QString()};
+}
+
+namespace {
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+bool IsMachineAddressV4(quint32 aAddress)
+{
+    const quint32 top = aAddress >> 24;
+    // 0/8 is "this network", 127/8 loopback, 224/4 multicast.
+    return top != 0 && top != 127 && (aAddress >> 28) != 0xE && aAddress != 0xFFFFFFFF;
+}
+
+bool IsMachineAddress(const sockaddr_storage& aAddress)
+{
+    if (aAddress.ss_family == AF_INET)
+        return IsMachineAddressV4(ntohl(reinterpret_cast<const sockaddr_in*>(&aAddress)->sin_addr.s_addr));
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(&aAddress)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        quint32 v4;
+        std::memcpy(&v4, v6.s6_addr + 12, 4);
+        return IsMachineAddressV4(ntohl(v4));
+    }
+    return !IN6_IS_ADDR_UNSPECIFIED(&v6) && !IN6_IS_ADDR_LOOPBACK(&v6) && !IN6_IS_ADDR_MULTICAST(&v6);
+}
+
+bool IsLoopback(const sockaddr_storage& aAddress)
+{
+    if (aAddress.ss_family == AF_INET)
+        return ntohl(reinterpret_cast<const sockaddr_in*>(&aAddress)->sin_addr.s_addr) >> 24 == 127;
+    return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(&aAddress)->sin6_addr);
+}
+
+} // namespace
+
+bool IsMachineAddress(const QString& aNumericAddress)
+{
+    const QByteArray text = aNumericAddress.trimmed().toLatin1();
+    sockaddr_storage address{};
+    if (::inet_pton(AF_INET, text.constData(), &reinterpret_cast<sockaddr_in*>(&address)->sin_addr) == 1)
+        address.ss_family = AF_INET;
+    else if (::inet_pton(AF_INET6, text.constData(), &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr) == 1)
+        address.ss_family = AF_INET6;
+    else
+        return true; // a host name: checked once resolved
+    return IsMachineAddress(address);
+}
+
+#else
+
+bool IsMachineAddress(const QString&)
+{
+    return true;
+}
+
+#endif
+
+TPacketBudget::TPacketBudget(int aPacketsPerSecond) : FIntervalUs(1000000 / qMax(1, aPacketsPerSecond)) {}
+
+bool TPacketBudget::Take(const std::atomic<bool>& aCancelled)
+{
+    using namespace std::chrono;
+    qint64 slot;
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        const qint64 now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+        slot = qMax(now, FNextUs);
+        FNextUs = slot + FIntervalUs;
+    }
+    ++FTaken;
+    for (;;) {
+        if (aCancelled)
+            return false;
+        const qint64 now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+        if (now >= slot)
+            return true;
+        // In short slices, so that a cancel is seen soon.
+        std::this_thread::sleep_for(microseconds(qMin<qint64>(slot - now, 50000)));
+    }
+}
+
+std::optional<TNeighbour> TNetworkProbe::TableEntry(const QString& aAddress, qint64 aNotBeforeMs)
+{
+    // One reader at a time; the others then find the table fresh enough.
+    const std::lock_guard<std::mutex> guard(FTableLock);
+    if (FTableReadAtMs < aNotBeforeMs) {
+        const qint64 start = SteadyMs();
+        QHash<QString, TNeighbour> table;
+        try {
+            for (const TNeighbour& entry : ReadTable())
+                if (!table.contains(entry.Address))
+                    table.insert(entry.Address, entry);
+        } catch (const ENeighbourTableException&) {
+            // Without the table the answers alone decide.
+        }
+        FTable = std::move(table);
+        FTableReadAtMs = start;
+    }
+    const auto it = FTable.constFind(aAddress);
+    return it == FTable.cend() ? std::nullopt : std::optional<TNeighbour>(*it);
 }
 
 #ifdef Q_OS_UNIX
@@ -155,56 +276,101 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
     std::optional<TResolved> target = Resolve(aAddress.trimmed());
     if (!target)
         return evidence;
+    if (!IsMachineAddress(target->Address) && !(LoopbackAllowed && IsLoopback(target->Address))) {
+        evidence.NoMachineAddress = true;
+        return evidence;
+    }
     const bool v4 = target->Address.ss_family == AF_INET;
 
-    QElapsedTimer clock;
-    clock.start();
+    // A machine the kernel confirmed lately needs no packet.
+    const qint64 start = SteadyMs();
+    evidence.Neighbour = TableEntry(target->Text, start - TableAgeMs);
+    if (evidence.Neighbour && (evidence.Neighbour->State == TNeighbourState::Reachable ||
+                               evidence.Neighbour->State == TNeighbourState::Permanent ||
+                               evidence.Neighbour->State == TNeighbourState::NoArp))
+        return evidence;
+
     std::vector<TSocket> sockets;
     std::vector<bool> isEcho;
+    const auto connectTo = [&](quint16 aPort) {
+        TResolved to = *target;
+        SetPort(to, aPort);
+        TSocket socket(::socket(to.Address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (socket.Fd() < 0)
+            return;
+        const int rc = ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to.Address), to.Length);
+        if (rc == 0 || errno == ECONNREFUSED) {
+            evidence.Sent = evidence.TcpAnswered = true;
+        } else if (errno == EINPROGRESS) {
+            evidence.Sent = true;
+            sockets.push_back(std::move(socket));
+            isEcho.push_back(false);
+        }
+    };
+
+    // The one packet that makes the kernel resolve the address.
+    if (!Budget.Take(FCancelled))
+        return evidence;
     sockets.push_back(SendEcho(*target, evidence.Sent));
     isEcho.push_back(true);
     qsizetype nextPort = 0;
-    qint64 nextSend = sockets.back().Fd() >= 0 ? SpacingMs : 0;
-    qint64 deadline = -1;
+    if (!evidence.Sent && !Ports.isEmpty())
+        connectTo(Ports[nextPort++]);
+    if (!evidence.Sent)
+        return evidence;
+    const qint64 sent = SteadyMs();
+    const qint64 limit = sent + RoundLimitMs;
+    qint64 nextSend = -1;   // the next TCP attempt, once the address turned out to be routed
+    qint64 answerWait = -1; // after the last attempt
+    bool routed = false;
 
     while (!evidence.TcpAnswered && !evidence.EchoAnswered) {
         if (FCancelled)
             return evidence;
-        const qint64 now = clock.elapsed();
-        if (nextPort < Ports.size() && now >= nextSend) {
-            TResolved to = *target;
-            SetPort(to, Ports[nextPort++]);
-            TSocket socket(::socket(to.Address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            if (socket.Fd() >= 0) {
-                const int rc = ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to.Address), to.Length);
-                if (rc == 0 || errno == ECONNREFUSED) {
-                    evidence.Sent = evidence.TcpAnswered = true;
+        const qint64 now = SteadyMs();
+        if (now >= limit || (answerWait >= 0 && now >= answerWait))
+            break;
+        // The table, read after our packet left.
+        if (!routed && now - sent >= TableAgeMs) {
+            evidence.Neighbour = TableEntry(target->Text, qMax(now - TableAgeMs, sent + 1));
+            const TNeighbour* entry = evidence.Neighbour ? &*evidence.Neighbour : nullptr;
+            if (entry) {
+                if (entry->State == TNeighbourState::Reachable || entry->State == TNeighbourState::Permanent ||
+                    entry->State == TNeighbourState::NoArp)
+                    break;
+                if (NeighbourHasMachine(entry->State) && entry->ConfirmedMsAgo >= 0 &&
+                    entry->ConfirmedMsAgo < now - sent) {
+                    evidence.ConfirmedInRound = true;
                     break;
                 }
-                if (errno == EINPROGRESS) {
-                    evidence.Sent = true;
-                    sockets.push_back(std::move(socket));
-                    isEcho.push_back(false);
-                }
+                if (entry->State == TNeighbourState::Failed)
+                    break;
+            } else if (evidence.Sent) {
+                // No entry of its own: behind a router, where only answers tell.
+                routed = true;
+                nextSend = now;
             }
-            nextSend = now + SpacingMs;
+        }
+        if (routed && nextPort < Ports.size() && now >= nextSend) {
+            if (!Budget.Take(FCancelled))
+                return evidence;
+            connectTo(Ports[nextPort++]);
+            nextSend = SteadyMs() + SpacingMs;
             if (nextPort == Ports.size())
-                deadline = now + AnswerWaitMs;
+                answerWait = SteadyMs() + AnswerWaitMs;
             continue;
         }
-        if (nextPort == Ports.size() && deadline < 0)
-            deadline = now + AnswerWaitMs;
-        const qint64 until = nextPort < Ports.size() ? nextSend : deadline;
-        if (now >= until && nextPort == Ports.size())
-            break;
+        if (routed && nextPort == Ports.size() && answerWait < 0)
+            answerWait = now + AnswerWaitMs;
         std::vector<pollfd> polls;
-        for (const TSocket& s : sockets)
-            polls.push_back(pollfd{s.Fd(), short(s.Fd() >= 0 ? POLLIN | POLLOUT : 0), 0});
-        for (size_t i = 0; i < polls.size(); ++i)
-            if (isEcho[i])
-                polls[i].events = polls[i].fd >= 0 ? POLLIN : 0;
-        // In short slices, so that a cancel is seen soon.
-        if (::poll(polls.data(), nfds_t(polls.size()), int(qMin<qint64>(until - now, 100))) <= 0)
+        for (size_t i = 0; i < sockets.size(); ++i)
+            polls.push_back(pollfd{sockets[i].Fd(),
+                                   short(sockets[i].Fd() < 0 ? 0
+                                         : isEcho[i]         ? POLLIN
+                                                             : POLLIN | POLLOUT),
+                                   0});
+        // In short slices, so that a cancel and the table are seen soon.
+        if (::poll(polls.data(), nfds_t(polls.size()), 100) <= 0)
             continue;
         for (size_t i = 0; i < polls.size(); ++i) {
             if (polls[i].fd < 0 || !polls[i].revents)
@@ -226,15 +392,15 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
             sockets[i] = TSocket();
         }
     }
-
-    try {
-        for (const TNeighbour& entry : ReadNeighbourTable())
-            if (entry.Address == target->Text) {
-                evidence.Neighbour = entry;
-                break;
-            }
-    } catch (const ENeighbourTableException&) {
-        // Without the table the answers alone decide.
+    // The entry as the round ends, for the decision.
+    if (!routed) {
+        const qint64 now = SteadyMs();
+        std::optional<TNeighbour> last = TableEntry(target->Text, qMax(now - TableAgeMs, sent + 1));
+        if (last) {
+            if (NeighbourHasMachine(last->State) && last->ConfirmedMsAgo >= 0 && last->ConfirmedMsAgo < now - sent)
+                evidence.ConfirmedInRound = true;
+            evidence.Neighbour = last;
+        }
     }
     return evidence;
 }

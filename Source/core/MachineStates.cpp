@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -20,6 +20,8 @@ TFavouriteState StateOf(TMachineState aState)
     case TMachineState::OtherMachine:
         return TFavouriteState::OtherMachine;
     case TMachineState::Unknown:
+    case TMachineState::Unsettled:
+    case TMachineState::NoMachineAddress:
         break;
     }
     return TFavouriteState::Unknown;
@@ -82,10 +84,12 @@ const TStateRecord* TMachineStates::State(const QString& aName) const
     return it == FStates.cend() ? nullptr : &*it;
 }
 
-std::optional<TWaitTarget> TMachineStates::NextProbe()
+std::optional<TWaitTarget> TMachineStates::NextProbe(const QSet<QString>& aBusy)
 {
     const qint64 now = Clock();
-    const auto due = [this, now](const QString& aName) {
+    const auto due = [this, now, &aBusy](const QString& aName) {
+        if (aBusy.contains(aName))
+            return false;
         const auto last = FLastProbe.constFind(aName);
         return last == FLastProbe.cend() || now - *last >= IntervalMs;
     };
@@ -97,6 +101,8 @@ std::optional<TWaitTarget> TMachineStates::NextProbe()
     if (!next) {
         qint64 oldest = 0;
         for (const TWaitTarget& target : FTargets) {
+            if (aBusy.contains(target.Name))
+                continue;
             const auto last = FLastProbe.constFind(target.Name);
             if (last == FLastProbe.cend()) {
                 next = target;
@@ -137,6 +143,9 @@ qsizetype TMachineStates::WaitOf(const QString& aName) const
 
 void TMachineStates::Probed(const QString& aName, const TProbeVerdict& aVerdict)
 {
+    // The kernel has yet to check the entry again: what was seen stands.
+    if (aVerdict.State == TMachineState::Unsettled)
+        return;
     const qsizetype wait = WaitOf(aName);
     if (wait >= 0) {
         FWaits[wait].Last = aVerdict;
@@ -221,6 +230,9 @@ QString TMachineStates::ToolTip(const TStateRecord& aRecord)
     case TFavouriteState::Unknown:
         break;
     }
+    if (aRecord.How == u"not a machine's address")
+        return gettext(QStringLiteral("Not probed: the address is not another machine's (it is unspecified, loopback, "
+                                      "multicast or broadcast)"));
     return gettext(QStringLiteral("Unknown since %1: the address could not be probed")).arg(since);
 }
 
@@ -233,11 +245,9 @@ TMachineMonitor::TMachineMonitor(std::shared_ptr<IMachineProbe> aProbe, QObject*
 
 TMachineMonitor::~TMachineMonitor()
 {
-    if (FThread) {
+    if (FPool) {
         FProbe->Cancel();
-        FThread->quit();
-        FThread->wait();
-        delete FWorker;
+        FPool->waitForDone();
     }
 }
 
@@ -260,6 +270,7 @@ void TMachineMonitor::SetActive(bool aActive)
 void TMachineMonitor::Woken(const TWaitTarget& aTarget)
 {
     FStates.Woken(aTarget);
+    StartDueProbes();
     UpdateTimer();
 }
 
@@ -270,10 +281,19 @@ void TMachineMonitor::Tick()
         FStates.SetTargets(FSource());
     }
     FStates.Tick();
-    if (FActive && FProbe && !FInFlight)
-        if (const std::optional<TWaitTarget> next = FStates.NextProbe())
-            StartProbe(*next);
+    StartDueProbes();
     UpdateTimer();
+}
+
+void TMachineMonitor::StartDueProbes()
+{
+    if (!FActive || !FProbe)
+        return;
+    while (FInFlight.size() < Concurrency)
+        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight))
+            StartProbe(*next);
+        else
+            break;
 }
 
 void TMachineMonitor::UpdateTimer()
@@ -287,23 +307,24 @@ void TMachineMonitor::UpdateTimer()
 
 void TMachineMonitor::StartProbe(const TWaitTarget& aTarget)
 {
-    if (!FThread) {
-        FThread = std::make_unique<QThread>();
-        FThread->setObjectName(QStringLiteral("machine probe"));
-        FWorker = new QObject;
-        FWorker->moveToThread(FThread.get());
-        FThread->start();
+    if (!FPool) {
+        FPool = std::make_unique<QThreadPool>();
+        FPool->setObjectName(QStringLiteral("machine probes"));
+        // The rounds mostly wait; small stacks keep dozens of them cheap.
+        FPool->setStackSize(256 * 1024);
     }
-    FInFlight = true;
-    // The verdict comes back queued; the destructor waits for the thread, so
+    FPool->setMaxThreadCount(qMax(1, Concurrency));
+    FInFlight.insert(aTarget.Name);
+    // The verdict comes back queued; the destructor waits for the pool, so
     // this object outlives every call made there.
-    QMetaObject::invokeMethod(FWorker, [this, probe = FProbe, aTarget] {
+    FPool->start([this, probe = FProbe, aTarget] {
         const TProbeVerdict verdict = probe->Probe(aTarget.Address, aTarget.Mac);
         QMetaObject::invokeMethod(
             this,
             [this, name = aTarget.Name, verdict] {
-                FInFlight = false;
+                FInFlight.remove(name);
                 FStates.Probed(name, verdict);
+                StartDueProbes();
             },
             Qt::QueuedConnection);
     });

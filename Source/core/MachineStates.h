@@ -6,12 +6,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QThread;
+class QThreadPool;
 class QTimer;
 
 // What the list shows for a favourite with an address.
@@ -57,9 +58,9 @@ public:
     const TStateRecord* State(const QString& aName) const;
 
     // The favourite due for a probe now, or none: a waking one first, then
-    // the one probed longest ago. Marks it as probed now.
-    std::optional<TWaitTarget> NextProbe();
-    // A probe's verdict for the favourite aName.
+    // the one probed longest ago; none of aBusy. Marks it as probed now.
+    std::optional<TWaitTarget> NextProbe(const QSet<QString>& aBusy = {});
+    // A probe's verdict for the favourite aName; an unsettled one changes nothing.
     void Probed(const QString& aName, const TProbeVerdict& aVerdict);
     // A packet left for aTarget: without an address nothing is waited for.
     void Woken(const TWaitTarget& aTarget);
@@ -93,9 +94,11 @@ private:
     QList<TWait> FWaits;               // in the order they began
 };
 
-// Runs the probes for TMachineStates: one at a time on a thread of its own,
-// each favourite at most every IntervalMs, and only while active (the window
-// visible). The counting of waits goes on while inactive.
+// Runs the probes for TMachineStates: side by side on a pool of threads (up
+// to Concurrency rounds at once, so a silent address holds up only itself;
+// the probe paces the packets of all of them), each favourite at most every
+// IntervalMs, and only while active (the window visible). The counting of
+// waits goes on while inactive.
 class TMachineMonitor : public QObject
 {
     Q_OBJECT
@@ -113,23 +116,26 @@ public:
 
     void SetActive(bool aActive);
     bool Active() const { return FActive; }
-    bool Probing() const { return FInFlight; }
+    bool Probing() const { return !FInFlight.isEmpty(); }
+    qsizetype RoundsRunning() const { return FInFlight.size(); }
     void Woken(const TWaitTarget& aTarget);
     // One step: the waits, then a probe when none is running. A timer calls it
     // every second while there is something to do.
     void Tick();
 
+    int Concurrency = 64;
+
 private:
+    void StartDueProbes();
     void StartProbe(const TWaitTarget& aTarget);
     void UpdateTimer();
 
     TMachineStates FStates;
     std::shared_ptr<IMachineProbe> FProbe;
     std::function<QList<TWaitTarget>()> FSource;
-    std::unique_ptr<QThread> FThread;
-    QObject* FWorker = nullptr; // lives in FThread
+    std::unique_ptr<QThreadPool> FPool;
     QTimer* FTimer;
     bool FActive = false;
-    bool FInFlight = false;
+    QSet<QString> FInFlight; // favourites whose round runs
     bool FDirty = true;
 };

@@ -4,9 +4,13 @@
 #include "WakeSession.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -16,40 +20,94 @@ TMachineWait::TMachineWait(IMachineProbe& aProbe) : FProbe(aProbe)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     Clock = [clock] { return clock->elapsed(); };
-    Sleep = [](int aMs) { QThread::msleep(ulong(aMs)); };
 }
 
 QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aSeconds)
 {
+    struct TTask
+    {
+        bool Running = false;
+        qint64 Began = 0; // of its last round
+    };
     QList<TWaitOutcome> outcomes;
     for (const TWaitTarget& target : aTargets)
-        outcomes.append(TWaitOutcome{target, {}, -1});
+        outcomes.append(TWaitOutcome{target, {}, -1, 0});
+    QList<TTask> tasks(outcomes.size());
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<qsizetype> queue; // targets due for a round
+    bool over = false;
+
     const qint64 start = Clock();
-    const qint64 limit = qint64(aSeconds) * 1000;
-    for (;;) {
-        QStringList waiting;
-        bool over = false;
-        for (TWaitOutcome& outcome : outcomes) {
-            if (outcome.AfterMs >= 0)
-                continue;
-            if (Clock() - start >= limit) {
-                over = true;
-                break;
+    const qint64 limit = qint64(qMax(0, aSeconds)) * 1000;
+    const auto worker = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return over || !queue.empty(); });
+            if (over)
+                return;
+            const qsizetype i = queue.front();
+            queue.pop_front();
+            const TWaitTarget target = outcomes[i].Target;
+            guard.unlock();
+            const TProbeVerdict verdict = FProbe.Probe(target.Address, target.Mac);
+            guard.lock();
+            tasks[i].Running = false;
+            // A round cut short by the end says nothing.
+            if (!over) {
+                TWaitOutcome& outcome = outcomes[i];
+                outcome.Verdict = verdict;
+                ++outcome.Rounds;
+                if (verdict.State == TMachineState::Up)
+                    outcome.AfterMs = Clock() - start;
             }
-            outcome.Verdict = FProbe.Probe(outcome.Target.Address, outcome.Target.Mac);
-            if (outcome.Verdict.State == TMachineState::Up)
-                outcome.AfterMs = Clock() - start;
+            changed.notify_all();
         }
-        for (const TWaitOutcome& outcome : outcomes)
-            if (outcome.AfterMs < 0)
-                waiting.append(outcome.Target.Name);
-        if (Progress)
-            Progress(waiting, (Clock() - start) / 1000);
-        const qint64 left = limit - (Clock() - start);
-        if (waiting.isEmpty() || over || left <= 0)
+    };
+    std::vector<std::thread> workers;
+    const int count = int(qBound<qsizetype>(qsizetype(1), outcomes.size(), qsizetype(qMax(1, Concurrency))));
+    for (int w = 0; w < count; ++w)
+        workers.emplace_back(worker);
+
+    qint64 shownSecond = -1;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        const qint64 now = Clock() - start;
+        bool done = true;
+        QStringList waiting;
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            TWaitOutcome& outcome = outcomes[i];
+            // Up, or no machine to wait for at that address.
+            if (outcome.AfterMs >= 0 || outcome.Verdict.State == TMachineState::NoMachineAddress)
+                continue;
+            waiting.append(outcome.Target.Name);
+            if (outcome.Rounds == 0 || now < limit)
+                done = false;
+            if (!tasks[i].Running && (outcome.Rounds == 0 ? tasks[i].Began == 0 : now < limit) &&
+                (outcome.Rounds == 0 || now - tasks[i].Began >= RepeatMs)) {
+                tasks[i].Running = true;
+                tasks[i].Began = qMax<qint64>(now, 1);
+                queue.push_back(i);
+                changed.notify_all();
+            }
+        }
+        if (Progress && (done || now / 1000 != shownSecond)) {
+            shownSecond = now / 1000;
+            guard.unlock();
+            Progress(waiting, now / 1000);
+            guard.lock();
+        }
+        if (done)
             break;
-        Sleep(int(qMin<qint64>(PauseMs, left)));
+        changed.wait_for(guard, std::chrono::milliseconds(100));
     }
+    over = true;
+    changed.notify_all();
+    guard.unlock();
+    // Every target had its round; what still runs is cut short.
+    FProbe.Cancel();
+    for (std::thread& thread : workers)
+        thread.join();
     return outcomes;
 }
 
@@ -98,9 +156,15 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
         return 1;
     }
     QList<TWaitTarget> targets;
+    const auto notAMachine = [](const TWaitTarget& aTarget) {
+        WriteMessage(gettext(QStringLiteral("%1: %2 is not the address of another machine: not waiting for it"))
+                         .arg(aTarget.Name, aTarget.Address.trimmed()));
+    };
     for (const TWaitTarget& target : WokenFavourites(aSession, aParams)) {
         if (target.Address.trimmed().isEmpty())
             WriteMessage(gettext(QStringLiteral("%1 has no address: not waiting for it")).arg(target.Name));
+        else if (!IsMachineAddress(target.Address))
+            notAMachine(target);
         else
             targets.append(target);
     }
@@ -127,6 +191,11 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
     for (const TWaitOutcome& outcome : outcomes) {
         if (outcome.AfterMs >= 0)
             continue;
+        // A host name that turned out to be this machine's.
+        if (outcome.Verdict.State == TMachineState::NoMachineAddress) {
+            notAMachine(outcome.Target);
+            continue;
+        }
         code = 2;
         if (outcome.Verdict.State == TMachineState::OtherMachine)
             WriteMessage(gettext(QStringLiteral("%1: another machine answers at this address (%2, MAC %3)"))

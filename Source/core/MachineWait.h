@@ -20,13 +20,18 @@ struct TWaitTarget
 struct TWaitOutcome
 {
     TWaitTarget Target;
-    TProbeVerdict Verdict; // the last one seen
+    TProbeVerdict Verdict; // of the last whole round
     qint64 AfterMs = -1;   // when it was seen up; -1 when it was not
+    int Rounds = 0;        // whole rounds
 };
 
-// Probes each target in turn, one at a time, until every one is up or the
-// time is over. One probe runs at any moment, so the rate of a single probe
-// round is the rate of the whole wait.
+// Probes the targets side by side until every one is up or the time is
+// over: each target's first round starts at once (as far as Concurrency and
+// the probe's packet budget allow), and a target not up is probed again
+// RepeatMs after its last round began. A silent address holds up only its
+// own rounds. Every target gets at least one whole round, so no time, 0 s,
+// means "check once"; a round still running for a target already checked
+// when the time is over is cancelled.
 class TMachineWait
 {
 public:
@@ -34,12 +39,12 @@ public:
 
     QList<TWaitOutcome> Run(const QList<TWaitTarget>& aTargets, int aSeconds);
 
-    // Milliseconds on a steady clock, a pause, and the progress seen after
-    // each probe (the names still waited for, seconds so far).
+    // Milliseconds on a steady clock, and the progress (the names still
+    // waited for, seconds so far), at most once a second and at the end.
     std::function<qint64()> Clock;
-    std::function<void(int)> Sleep;
     std::function<void(const QStringList&, qint64)> Progress;
-    int PauseMs = 1000;
+    int RepeatMs = 2000;
+    int Concurrency = 64;
 
 private:
     IMachineProbe& FProbe;

@@ -1,6 +1,7 @@
 #include "NetworkScan.h"
 
 #include "../platform/Catalog.h"
+#include "../platform/TextFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,50 +131,83 @@ QStringList TOuiTable::DefaultFiles()
 void TOuiTable::Load(const QStringList& aFiles)
 {
     for (const QString& name : aFiles) {
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly)) {
-            LoadText(file.readAll());
-            return;
+        QFile file;
+        if (!OpenRegularFile(file, name))
+            continue;
+        // A line at a time: the list is megabytes, and only the makers are kept.
+        qint64 total = 0;
+        QByteArray line;
+        while (!file.atEnd()) {
+            line = file.readLine(64 * 1024);
+            if (line.isEmpty() && file.error() != QFileDevice::NoError)
+                break;
+            total += line.size();
+            if (total > MaxTextFileSize)
+                RaiseFileTooLarge(name);
+            ReadLine(line);
         }
+        if (file.error() != QFileDevice::NoError)
+            throw EFileException(gettext(QStringLiteral("Unable to read %1: %2")).arg(name, file.errorString()));
+        return;
     }
 }
 
 void TOuiTable::LoadText(const QByteArray& aText)
 {
-    for (const QByteArray& raw : aText.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        // oui.txt: "00-22-72   (hex)\t\tAmerican Micro-Fuel Device Corp."
-        const qsizetype hex = line.indexOf("(hex)");
-        if (hex == 8 || (hex > 8 && line.at(2) == '-')) {
-            const quint32 oui = OuiOf(QString::fromLatin1(line.left(8)));
-            const QString maker = QString::fromUtf8(line.mid(hex + 5).trimmed());
-            if (oui != 0xFFFFFFFF && !maker.isEmpty())
-                FMakers.insert(oui, maker);
-            continue;
-        }
-        // oui.csv: "MA-L,002272,American Micro-Fuel Device Corp.,address"
-        if (!line.startsWith("MA-L,") || line.size() < 12 || line.at(11) != ',')
-            continue;
-        const quint32 oui = OuiOf(QString::fromLatin1(line.mid(5, 6)));
-        QByteArray maker;
-        qsizetype i = 12;
-        if (i < line.size() && line.at(i) == '"') {
-            for (++i; i < line.size(); ++i) {
-                if (line.at(i) == '"') {
-                    if (i + 1 < line.size() && line.at(i + 1) == '"')
-                        maker += line.at(++i);
-                    else
-                        break;
-                } else {
-                    maker += line.at(i);
-                }
-            }
-        } else {
-            maker = line.mid(i, line.indexOf(',', i) < 0 ? -1 : line.indexOf(',', i) - i);
-        }
-        if (oui != 0xFFFFFFFF && !maker.trimmed().isEmpty())
-            FMakers.insert(oui, QString::fromUtf8(maker.trimmed()));
+    qsizetype start = 0;
+    while (start <= aText.size()) {
+        qsizetype end = aText.indexOf('\n', start);
+        if (end < 0)
+            end = aText.size();
+        ReadLine(QByteArrayView(aText).sliced(start, end - start));
+        start = end + 1;
     }
+}
+
+void TOuiTable::ReadLine(QByteArrayView aLine)
+{
+    const QByteArrayView line = aLine.trimmed();
+    // oui.txt: "00-22-72   (hex)\t\tAmerican Micro-Fuel Device Corp."
+    const qsizetype hex = line.indexOf("(hex)");
+    if (hex == 8 || (hex > 8 && line.at(2) == '-')) {
+        const quint32 oui = OuiOf(QString::fromLatin1(line.first(8)));
+        const QString maker = QString::fromUtf8(line.sliced(hex + 5).trimmed());
+        if (oui != 0xFFFFFFFF && !maker.isEmpty())
+            FMakers.insert(oui, maker);
+        return;
+    }
+    // oui.csv: "MA-L,002272,American Micro-Fuel Device Corp.,address"
+    if (!line.startsWith("MA-L,") || line.size() < 12 || line.at(11) != ',')
+        return;
+    const quint32 oui = OuiOf(QString::fromLatin1(line.sliced(5, 6)));
+    QByteArray maker;
+    qsizetype i = 12;
+    if (i < line.size() && line.at(i) == '"') {
+        for (++i; i < line.size(); ++i) {
+            if (line.at(i) == '"') {
+                if (i + 1 < line.size() && line.at(i + 1) == '"')
+                    maker += line.at(++i);
+                else
+                    break;
+            } else {
+                maker += line.at(i);
+            }
+        }
+    } else {
+        const qsizetype comma = line.indexOf(',', i);
+        maker = line.sliced(i, comma < 0 ? line.size() - i : comma - i).toByteArray();
+    }
+    if (oui != 0xFFFFFFFF && !maker.trimmed().isEmpty())
+        FMakers.insert(oui, QString::fromUtf8(maker.trimmed()));
+}
+
+QString PrintableHostName(const QString& aName)
+{
+    // A control character would break the one-line-per-machine output or
+    // steer a terminal (U+009B is a CSI of its own).
+    if (std::any_of(aName.cbegin(), aName.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QString();
+    return aName;
 }
 
 QString TOuiTable::Maker(const QString& aMac) const
@@ -269,12 +303,7 @@ void ResolveNames(QList<TFoundMachine>& aMachines, int aWaitMs, const std::atomi
                 char host[NI_MAXHOST] = {};
                 const bool named = ::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host,
                                                  nullptr, 0, NI_NAMEREQD) == 0;
-                // A name with a control character in it would break the
-                // one-line-per-machine output; such a name is no name.
-                QString name = named ? QString::fromUtf8(host) : QString();
-                if (std::any_of(name.cbegin(), name.cend(),
-                                [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
-                    name.clear();
+                const QString name = named ? PrintableHostName(QString::fromUtf8(host)) : QString();
                 std::lock_guard<std::mutex> guard(shared->Lock);
                 shared->Names[index] = name;
                 ++shared->Finished;

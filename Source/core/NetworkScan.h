@@ -43,7 +43,10 @@ void SortByAddress(QList<TFoundMachine>& aMachines);
 class TOuiTable
 {
 public:
-    // Reads the first of the files that exists; none gives an empty table.
+    // Reads the first of the files that exists, line by line; none gives an
+    // empty table. Raises EFileException for a file that is there but is no
+    // regular file, is larger than the cap of text files or cannot be read.
+    // Takes a while for the real list: not on the window's thread.
     void Load(const QStringList& aFiles = DefaultFiles());
     void LoadText(const QByteArray& aText);
     // The maker for a MAC text (any separator or case), or an empty text.
@@ -52,8 +55,14 @@ public:
     static QStringList DefaultFiles();
 
 private:
+    void ReadLine(QByteArrayView aLine);
+
     QHash<quint32, QString> FMakers;
 };
+
+// A host name that can be shown on one line: a name with a control
+// character in it (C0, DEL or C1) is no name and gives an empty text.
+QString PrintableHostName(const QString& aName);
 
 // Provokes address resolution for every address of the networks, paced,
 // then reads the neighbour table (IPv6 neighbours included).

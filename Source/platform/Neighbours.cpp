@@ -119,6 +119,9 @@ private:
 
 void ReadEntry(const nlmsghdr* aHeader, QList<TNeighbour>& aTable)
 {
+    // A message too short for its fixed part is no entry.
+    if (aHeader->nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg)))
+        return;
     const auto* entry = static_cast<const ndmsg*>(NLMSG_DATA(aHeader));
     if (entry->ndm_family != AF_INET && entry->ndm_family != AF_INET6)
         return;
@@ -139,6 +142,13 @@ void ReadEntry(const nlmsghdr* aHeader, QList<TNeighbour>& aTable)
                 neighbour.Address = QString::fromLatin1(text);
         } else if (attribute->rta_type == NDA_LLADDR) {
             neighbour.Mac = MacText(data, size);
+        } else if (attribute->rta_type == NDA_CACHEINFO && size >= int(sizeof(nda_cacheinfo))) {
+            nda_cacheinfo times;
+            std::memcpy(&times, data, sizeof times);
+            // In clock ticks (USER_HZ).
+            static const long ticks = ::sysconf(_SC_CLK_TCK);
+            if (ticks > 0)
+                neighbour.ConfirmedMsAgo = qint64(times.ndm_confirmed) * 1000 / ticks;
         }
     }
     if (!neighbour.Address.isEmpty())
@@ -146,13 +156,39 @@ void ReadEntry(const nlmsghdr* aHeader, QList<TNeighbour>& aTable)
 }
 
 // NLMSG_OK without the macro's comparison of signed and unsigned lengths.
-bool MessageFits(const nlmsghdr* aHeader, int aLength)
+bool MessageFits(const nlmsghdr* aHeader, qsizetype aLength)
 {
-    return aLength >= int(sizeof(nlmsghdr)) && aHeader->nlmsg_len >= sizeof(nlmsghdr) &&
-           aHeader->nlmsg_len <= unsigned(aLength);
+    return aLength >= qsizetype(sizeof(nlmsghdr)) && aHeader->nlmsg_len >= sizeof(nlmsghdr) &&
+           aHeader->nlmsg_len <= quint64(aLength);
 }
 
 } // namespace
+
+bool ParseNeighbourMessages(const char* aData, qsizetype aLength, QList<TNeighbour>& aTable)
+{
+    qsizetype offset = 0;
+    while (offset < aLength) {
+        const auto* header = reinterpret_cast<const nlmsghdr*>(aData + offset);
+        const qsizetype left = aLength - offset;
+        if (!MessageFits(header, left))
+            return false;
+        if (header->nlmsg_type == NLMSG_DONE)
+            return true;
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr)))
+                RaiseNetlinkError(EPROTO);
+            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+            if (error->error == 0)
+                return true;
+            // A negative errno; anything else (INT_MIN included) is no errno.
+            RaiseNetlinkError(error->error < 0 && error->error > -4096 ? -error->error : EPROTO);
+        }
+        if (header->nlmsg_type == RTM_NEWNEIGH)
+            ReadEntry(header, aTable);
+        offset += qsizetype(NLMSG_ALIGN(header->nlmsg_len));
+    }
+    return false;
+}
 
 QList<TNeighbour> ReadNeighbourTable()
 {
@@ -178,7 +214,10 @@ QList<TNeighbour> ReadNeighbourTable()
     QList<TNeighbour> table;
     alignas(nlmsghdr) char buffer[32768];
     for (;;) {
-        const ssize_t received = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t received =
+            ::recvfrom(socket.Fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received < 0) {
             if (errno == EINTR)
                 continue;
@@ -186,24 +225,21 @@ QList<TNeighbour> ReadNeighbourTable()
         }
         if (received == 0)
             return table;
-        int length = int(received);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); MessageFits(header, length);
-             header = NLMSG_NEXT(header, length)) {
-            if (header->nlmsg_type == NLMSG_DONE)
-                return table;
-            if (header->nlmsg_type == NLMSG_ERROR) {
-                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
-                if (error->error == 0)
-                    return table;
-                RaiseNetlinkError(-error->error);
-            }
-            if (header->nlmsg_type == RTM_NEWNEIGH)
-                ReadEntry(header, table);
-        }
+        // Only the kernel speaks for the table; another process may send to
+        // our port too.
+        if (fromLength < sizeof from || from.nl_family != AF_NETLINK || from.nl_pid != 0)
+            continue;
+        if (ParseNeighbourMessages(buffer, qsizetype(received), table))
+            return table;
     }
 }
 
 #else
+
+bool ParseNeighbourMessages(const char*, qsizetype, QList<TNeighbour>&)
+{
+    return true;
+}
 
 QList<TNeighbour> ReadNeighbourTable()
 {

@@ -33,6 +33,7 @@ struct TNeighbour
     TNeighbourState State = TNeighbourState::None;
     int Family = 0; // AF_INET or AF_INET6
     int InterfaceIndex = 0;
+    qint64 ConfirmedMsAgo = -1; // since the kernel last confirmed Mac; -1 when not told
 };
 
 // The link-layer address was confirmed at some time: the entry names a machine.
@@ -42,6 +43,11 @@ QString NeighbourStateName(TNeighbourState aState);
 TNeighbourState NeighbourStateFromBits(unsigned aBits);
 // Upper case with colons for six bytes, else an empty text.
 QString MacText(const unsigned char* aBytes, int aLength);
+
+// Reads one receive of a neighbour dump (netlink messages) into aTable: true
+// when it ended the dump. A message that does not fit ends the receive;
+// raises ENeighbourTableException for the kernel's error message.
+bool ParseNeighbourMessages(const char* aData, qsizetype aLength, QList<TNeighbour>& aTable);
 
 // The whole neighbour table, IPv4 and IPv6, read over rtnetlink (no root
 // needed). Raises ENeighbourTableException when the kernel cannot be asked;

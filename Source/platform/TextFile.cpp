@@ -128,9 +128,9 @@ bool DecodeText(QIODevice& aDevice, QString& aText, qint64 aMaxBytes)
     return true;
 }
 
-std::optional<QString> ReadTextFile(const QString& aFileName)
+bool OpenRegularFile(QFile& aFile, const QString& aFileName)
 {
-    QFile file(aFileName);
+    aFile.setFileName(aFileName);
 #ifdef Q_OS_UNIX
     // Opened without waiting, so a FIFO cannot hang us, then checked on the
     // very file that was opened.
@@ -138,7 +138,7 @@ std::optional<QString> ReadTextFile(const QString& aFileName)
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return std::nullopt;
+            return false;
         throw Unreadable(aFileName, qt_error_string(error));
     }
     struct stat info;
@@ -146,23 +146,40 @@ std::optional<QString> ReadTextFile(const QString& aFileName)
         ::close(fd);
         throw NotRegular(aFileName);
     }
-    const qint64 size = info.st_size;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (info.st_size > MaxTextFileSize) {
         ::close(fd);
-        throw Unreadable(aFileName, file.errorString());
+        throw TooLarge(aFileName);
+    }
+    if (!aFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Unreadable(aFileName, aFile.errorString());
     }
 #else
     const QFileInfo info(aFileName);
     if (!info.exists())
-        return std::nullopt;
+        return false;
     if (!info.isFile())
         throw NotRegular(aFileName);
-    const qint64 size = info.size();
-    if (!file.open(QIODevice::ReadOnly))
-        throw Unreadable(aFileName, file.errorString());
+    if (info.size() > MaxTextFileSize)
+        throw TooLarge(aFileName);
+    if (!aFile.open(QIODevice::ReadOnly))
+        throw Unreadable(aFileName, aFile.errorString());
 #endif
+    return true;
+}
+
+void RaiseFileTooLarge(const QString& aFileName)
+{
+    throw TooLarge(aFileName);
+}
+
+std::optional<QString> ReadTextFile(const QString& aFileName)
+{
+    QFile file;
+    if (!OpenRegularFile(file, aFileName))
+        return std::nullopt;
     QString text;
-    if (size > MaxTextFileSize || !DecodeText(file, text))
+    if (!DecodeText(file, text))
         throw TooLarge(aFileName);
     if (file.error() != QFileDevice::NoError)
         throw Unreadable(aFileName, file.errorString());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 // A file that is there but cannot be read as a text file.
@@ -25,6 +26,14 @@ constexpr qint64 MaxTextFileSize = 256 * 1024 * 1024;
 // are kept as they are. False, with aText incomplete, when the device holds
 // more than aMaxBytes.
 bool DecodeText(QIODevice& aDevice, QString& aText, qint64 aMaxBytes = MaxTextFileSize);
+
+// Opens aFile for reading: false when there is no such file. Raises
+// EFileException, naming the file, when what is there is no regular file,
+// holds more than MaxTextFileSize bytes or cannot be read. A FIFO never
+// makes us wait.
+bool OpenRegularFile(QFile& aFile, const QString& aFileName);
+// For a reader that streams a file opened above and finds it growing past the cap.
+[[noreturn]] void RaiseFileTooLarge(const QString& aFileName);
 
 // The text of a regular file of at most MaxTextFileSize bytes, decoded as
 // above; nothing when there is no such file. Raises EFileException, naming

@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <QSignalSpy>
+#include <QWaitCondition>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +47,46 @@ public:
 private:
     QMutex FMutex;
     QStringList FAsked;
+};
+
+// Holds every round until released, and counts the rounds held at once.
+class TLatchProbe final : public IMachineProbe
+{
+public:
+    TProbeVerdict Probe(const QString& aAddress, const QString&) override
+    {
+        QMutexLocker lock(&FMutex);
+        FAsked.append(aAddress);
+        ++FWaiting;
+        while (!FReleased)
+            FRelease.wait(&FMutex);
+        --FWaiting;
+        return Verdict(TMachineState::Up, "neighbour table");
+    }
+    void Cancel() override { Release(); }
+    void Release()
+    {
+        const QMutexLocker lock(&FMutex);
+        FReleased = true;
+        FRelease.wakeAll();
+    }
+    int Waiting()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FWaiting;
+    }
+    QStringList Asked()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FAsked;
+    }
+
+private:
+    QMutex FMutex;
+    QWaitCondition FRelease;
+    QStringList FAsked;
+    int FWaiting = 0;
+    bool FReleased = false;
 };
 
 } // namespace
@@ -124,6 +165,17 @@ private slots:
         QTest::newRow("probes without a wake say nothing")
             << 120 << QList<TStep>{{0, 'p', S::Down, "no answer"}, {10000, 't'}, {20000, 'p', S::Up, "TCP"}}
             << QStringList{} << TFavouriteState::Up << QStringLiteral("TCP");
+        // A machine that answers only ARP, while the kernel has yet to check
+        // its stale entry again: still up, never a flip to down.
+        QTest::newRow("an unsettled verdict keeps what was seen")
+            << 120
+            << QList<TStep>{{0, 'p', S::Up, "neighbour table"},
+                            {10000, 'p', S::Unsettled, "neighbour table"},
+                            {20000, 'p', S::Up, "neighbour table"}}
+            << QStringList{} << TFavouriteState::Up << QStringLiteral("neighbour table");
+        QTest::newRow("no machine's address")
+            << 120 << QList<TStep>{{0, 'p', S::NoMachineAddress, "not a machine's address"}} << QStringList{}
+            << TFavouriteState::Unknown << QStringLiteral("not a machine's address");
     }
     void waitAfterAWake()
     {
@@ -342,6 +394,37 @@ private slots:
         QVERIFY(monitor.Probing());
         QTRY_VERIFY(!monitor.Probing());
         QCOMPARE(probe->Asked().size(), 2);
+    }
+
+    // Rounds run side by side: a silent address does not hold up the others,
+    // and a round still running is not started twice.
+    void monitorProbesSideBySide()
+    {
+        auto probe = std::make_shared<TLatchProbe>();
+        QList<TWaitTarget> targets;
+        for (int i = 1; i <= 12; ++i)
+            targets.append(
+                TWaitTarget{u"M%1"_s.arg(i), u"10.0.0.%1"_s.arg(i), u"02:00:00:00:00:%1"_s.arg(i, 2, 10, QChar(u'0'))});
+        TMachineMonitor monitor(probe);
+        UseFakeClocks(monitor.States());
+        monitor.Concurrency = 10;
+        monitor.SetTargetSource([&targets] { return targets; });
+        monitor.SetActive(true);
+        QCOMPARE(monitor.RoundsRunning(), 10);
+        // All ten are asked before any of them answers.
+        QTRY_COMPARE(probe->Waiting(), 10);
+        // Due again, but still running: not asked twice.
+        FNow = 20000;
+        monitor.Tick();
+        QCOMPARE(monitor.RoundsRunning(), 10);
+        monitor.SetActive(false);
+        probe->Release();
+        QTRY_VERIFY(!monitor.Probing());
+        const QStringList asked = probe->Asked();
+        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), 10);
+        QCOMPARE(asked.size(), 10);
+        for (qsizetype i = 0; i < 10; ++i)
+            QCOMPARE(monitor.States().State(targets[i].Name)->State, TFavouriteState::Up);
     }
 
     void monitorWithoutProbeStillCounts()

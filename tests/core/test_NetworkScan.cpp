@@ -1,9 +1,14 @@
 #include "core/NetworkScan.h"
 
+#include "ExpectException.h"
 #include "TestFiles.h"
+#include "platform/TextFile.h"
 
 #include <QtTest>
 #include <sys/socket.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -132,6 +137,64 @@ private slots:
         table.Load({dir.filePath(QStringLiteral("oui.txt")), dir.filePath(QStringLiteral("oui.csv"))});
         QCOMPARE(table.Count(), 0);
         QCOMPARE(table.Maker(QStringLiteral("00:22:72:01:02:03")), QString());
+    }
+
+    // Only a regular file below the cap of text files is read; anything else
+    // there is refused at once, never waited for and never read whole.
+    void makersFromNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("directory") << "dir";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("larger than the cap") << "large";
+    }
+    void makersFromNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("oui.txt"));
+        QString reason = QStringLiteral("it is not a regular file.");
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"dir") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            // Sparse: no disk is used.
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(MaxTextFileSize + 1));
+            reason = QStringLiteral("it is larger than 256 MiB.");
+        }
+        TOuiTable table;
+        VERIFY_THROWS_MESSAGE(EFileException, QStringLiteral("Unable to read %1: %2").arg(path, reason),
+                              table.Load({path, dir.filePath(QStringLiteral("oui.csv"))}));
+        QCOMPARE(table.Count(), 0);
+    }
+
+    // A control character, C1 (U+0080 to U+009F) as much as C0, makes a name
+    // no name: printed by -scan it would steer the terminal.
+    void printableHostName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "printer.lan"
+                               << "printer.lan";
+        QTest::newRow("umlaut and Latin-1 letters")
+            << u"bür\u00F6-\u00A0\u00E9.lan"_s << u"bür\u00F6-\u00A0\u00E9.lan"_s;
+        QTest::newRow("C0 escape") << u"evil\u001B[2J.lan"_s << "";
+        QTest::newRow("DEL") << u"evil\u007F.lan"_s << "";
+        QTest::newRow("C1 CSI") << u"evil\u009B2J.lan"_s << "";
+        QTest::newRow("C1 first") << u"\u0080evil"_s << "";
+        QTest::newRow("C1 last") << u"evil\u009F"_s << "";
+        QTest::newRow("line break") << u"a\nb"_s << "";
+    }
+    void printableHostName()
+    {
+        QFETCH(QString, name);
+        QTEST(PrintableHostName(name), "shown");
     }
 
     // In the suite's private namespace only loopback is up: nothing to scan.

@@ -33,6 +33,12 @@ MAC=02:00:00:00:00:66
 Address=10.79.0.5
 [Plain]
 MAC=02:00:00:00:00:08
+[Zero]
+MAC=02:00:00:00:00:09
+Address=0.0.0.0
+[Loop6]
+MAC=02:00:00:00:00:0A
+Address=::1
 INI
 
 # Asleep: no address until the packet for its MAC arrives, then up 3 s later
@@ -80,6 +86,50 @@ check "impostor: another machine reported" test "$(cat "$WORK/impostor.stderr")"
 run_wait plain -silent -fav Plain -wait 5
 check "no address: exit 0" test "$rc" -eq 0
 check "no address: said so" test "$(cat "$WORK/plain.stderr")" = "rouzel: Plain has no address: not waiting for it"
+
+# An address where no other machine can be: said so, nothing sent there.
+run_wait zero -silent -fav Zero -wait 5
+check "0.0.0.0: exit 0" test "$rc" -eq 0
+check "0.0.0.0: said so" test "$(cat "$WORK/zero.stderr")" = \
+    "rouzel: Zero: 0.0.0.0 is not the address of another machine: not waiting for it"
+run_wait loop6 -silent -fav Loop6 -wait 5
+check "::1: said so, no MAC of zeros" test "$(cat "$WORK/loop6.stderr")" = \
+    "rouzel: Loop6: ::1 is not the address of another machine: not waiting for it"
+
+# The sleeper now answers only ARP. While the kernel's entry is stale, a
+# round waits for the kernel to check it again instead of calling it down.
+ip neigh change 10.79.0.5 dev rzw0 lladdr 02:00:00:00:00:05 nud stale
+run_wait stale -silent -fav Sleeper -wait 2
+check "stale entry of its MAC: up (exit 0)" test "$rc" -eq 0
+check "stale entry: the kernel checked it again" \
+    bash -c "ip neigh show 10.79.0.5 dev rzw0 | grep -q REACHABLE"
+
+# -wait 0 checks once: up is up, a silent address gets its one round.
+run_wait once -silent -fav Sleeper -wait 0
+check "-wait 0, up: exit 0" test "$rc" -eq 0
+check "-wait 0, up: nothing on standard error" test ! -s "$WORK/once.stderr"
+ip neigh del 10.79.0.77 dev rzw0 2>/dev/null || true
+run_wait nobody0 -silent -fav Nobody -wait 0
+check "-wait 0, silent: exit 2" test "$rc" -eq 2
+check "-wait 0, silent: probed" bash -c "ip neigh show 10.79.0.77 dev rzw0 | grep -q ."
+
+# Many woken machines that never answer: each gets its packets within the
+# first seconds, none is reported unprobed.
+many=$(make_program_dir many)
+for i in $(seq 100 121); do printf '[Silent%s]\nMAC=02:00:00:00:01:%02x\nAddress=10.79.0.%s\n' "$i" "$i" "$i"; done \
+    >"$many/Favourites.ini"
+start=$(date +%s.%N)
+set +e
+"$many/rouzel" -silent -fav '*' -wait 4 >"$WORK/many.stdout" 2>"$WORK/many.stderr"; rc=$?
+set -e
+elapsed=$(echo "$(date +%s.%N) - $start" | bc)
+echo "many: exit $rc after $elapsed s"
+check "22 silent: exit 2" test "$rc" -eq 2
+check "22 silent: each named" test "$(grep -c 'did not answer within 4 s' "$WORK/many.stderr")" -eq 22
+probed=0
+for i in $(seq 100 121); do ip neigh show "10.79.0.$i" dev rzw0 | grep -q . && probed=$((probed + 1)); done
+check "22 silent: every one probed ($probed)" test "$probed" -eq 22
+check "22 silent: over after about 4 s" test "$(echo "$elapsed < 12" | bc)" -eq 1
 
 run_wait badvalue -silent -fav Plain -wait soon
 check "bad -wait value: exit 1" test "$rc" -eq 1

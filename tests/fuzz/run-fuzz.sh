@@ -13,7 +13,7 @@ gen=()
 command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && gen=(-G Ninja)
 CXX=${CXX:-clang++} cmake -S . -B "$build" "${gen[@]}" -DROUZEL_FUZZ=ON -DROUZEL_BUILD_GUI=OFF \
     -DROUZEL_BUILD_BENCH=OFF -DROUZEL_WERROR=ON >/dev/null
-harnesses=(mo ini time)
+harnesses=(mo ini time neigh oui)
 cmake --build "$build" --target "${harnesses[@]/#/fuzz_}"
 for name in "${harnesses[@]}"; do
     found="$build/fuzz-found/$name"

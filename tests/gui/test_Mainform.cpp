@@ -561,6 +561,7 @@ private slots:
         SetMachineProbeFactory([] {
             auto probe = std::make_shared<TNetworkProbe>();
             probe->Ports = {9};
+            probe->LoopbackAllowed = true;
             return probe;
         });
         Start("[Self]\nMAC=00:1A:2B:3C:4D:5E\nAddress=127.0.0.1\n");
