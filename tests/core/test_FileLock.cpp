@@ -78,10 +78,13 @@ private slots:
                 QVERIFY(QDir().mkdir(other));
             QVERIFY(QFile::link(other, FLock));
         }
-        {
+        bool ours = false;
+        const auto raised = RaisedMessage<Exception>([&] {
             const TFileLock lock(FFile);
-            QVERIFY(QFileInfo(FLock).isFile() && !QFileInfo(FLock).isSymLink());
-        }
+            ours = QFileInfo(FLock).isFile() && !QFileInfo(FLock).isSymLink();
+        });
+        QCOMPARE(raised.value_or(QString()), QString());
+        QVERIFY(ours);
         QVERIFY(!QFileInfo::exists(FLock) && !QFileInfo(FLock).isSymLink());
         if (kind == u"link to a file")
             QCOMPARE(ReadFile(other), QByteArray("kept\n"));
