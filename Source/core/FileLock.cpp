@@ -97,15 +97,17 @@ TFileLock::TFileLock(const QString& aFileName) : FLock(aFileName + QStringLitera
     ForceDirectories(QFileInfo(aFileName).absolutePath());
     const QDeadlineTimer deadline(WaitMs);
     for (;;) {
+        // No lock can be made there, so the file itself cannot be written
+        // either, whatever lock another left.
+        if (!FolderWritable(aFileName))
+            throw TIniFile::WriteError(aFileName);
         // Before QLockFile looks: it would read a pipe there and wait forever.
-        const TStale stale = FolderWritable(aFileName) ? TakeOverStale(FLock, lockName) : TStale::None;
+        const TStale stale = TakeOverStale(FLock, lockName);
         if (stale == TStale::Removed)
             continue;
         if (FLock.tryLock(0))
             return;
-        // No lock can be made there, so the file itself cannot be written
-        // either, whatever lock another left.
-        if (FLock.error() != QLockFile::LockFailedError || !FolderWritable(aFileName))
+        if (FLock.error() != QLockFile::LockFailedError)
             throw TIniFile::WriteError(aFileName);
         if (stale == TStale::Stuck || deadline.hasExpired())
             throw Exception(gettext(QStringLiteral("%1 is being changed by another program. Try again; if no other "

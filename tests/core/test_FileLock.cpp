@@ -78,10 +78,13 @@ private slots:
                 QVERIFY(QDir().mkdir(other));
             QVERIFY(QFile::link(other, FLock));
         }
-        {
+        bool ours = false;
+        const auto raised = RaisedMessage<Exception>([&] {
             const TFileLock lock(FFile);
-            QVERIFY(QFileInfo(FLock).isFile() && !QFileInfo(FLock).isSymLink());
-        }
+            ours = QFileInfo(FLock).isFile() && !QFileInfo(FLock).isSymLink();
+        });
+        QCOMPARE(raised.value_or(QString()), QString());
+        QVERIFY(ours);
         QVERIFY(!QFileInfo::exists(FLock) && !QFileInfo(FLock).isSymLink());
         if (kind == u"link to a file")
             QCOMPARE(ReadFile(other), QByteArray("kept\n"));
@@ -117,15 +120,22 @@ private slots:
     void readOnlyFolderGivesTheWriteError_data()
     {
         QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<bool>("pipe");
         QTest::newRow("of a running process")
-            << QByteArray::number(::getppid()) + "\nbash\n" + QSysInfo::machineHostName().toUtf8() + "\n";
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("of a process long gone") << QByteArray("999999999\nrouzel\nnowhere\n");
+            << QByteArray::number(::getppid()) + "\nbash\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+            << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("of a process long gone") << QByteArray("999999999\nrouzel\nnowhere\n") << false;
+        QTest::newRow("pipe") << QByteArray() << true;
     }
     void readOnlyFolderGivesTheWriteError()
     {
         QFETCH(QByteArray, lock);
-        WriteFile(FLock, lock);
+        QFETCH(bool, pipe);
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(FLock).constData(), 0600), 0);
+        else
+            WriteFile(FLock, lock);
         QVERIFY(Age(FLock, 10));
         const QString script = u"mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" lock "
                                u"\"$1/Favourites.ini\""_s;
@@ -137,7 +147,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
                  u"error: In "_s + FFile + u" kann nicht geschrieben werden\n"_s);
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(ReadFile(FLock), lock);
+        QCOMPARE(QFileInfo(FLock).isFile(), !pipe);
+        if (!pipe)
+            QCOMPARE(ReadFile(FLock), lock);
     }
 };
 
