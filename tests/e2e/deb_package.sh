@@ -21,12 +21,10 @@ check "depends on the condensed font the windows are laid out for" grep -q 'font
 check "recommends the Wayland platform plugin" test "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland
 check "no maintainer scripts (no needless ldconfig)" test -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre')"
 
-# Debian's own checker, as a package review runs it: no error, no warning,
-# and none of its notes about missing hardening.
-lintian --info --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1 && rc=0 || rc=$?
+# Debian's own checker, as a package review runs it: no error, no warning.
+lintian --display-info --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1 && rc=0 || rc=$?
 grep -E '^[EWI]: ' "$WORK/lintian.log" || true
 check "lintian: no error or warning" test "$rc" -eq 0
-check "lintian: built with the hardening flags" test -z "$(grep 'hardening-' "$WORK/lintian.log" || true)"
 check "package name" test "$(dpkg-deb -f "$deb" Package)" = rouzel
 
 root="$WORK/root"
@@ -43,6 +41,14 @@ check "copyright: machine-readable, GPL-3+" grep -qx 'License: GPL-3+' "$usr/sha
 check "changelog: this version" zgrep -q "^rouzel ($version)" "$usr/share/doc/rouzel/changelog.gz"
 check "metainfo: the licence" grep -q '<project_license>GPL-3.0-or-later</project_license>' \
     "$usr/share/metainfo/$id.metainfo.xml"
+# Debian's hardening flags: relocations read-only and bound at start, the
+# stack protector, and the C library's fortified calls where sizes are known.
+for f in bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouzel_gui.so; do
+    check "$f: bound at start (bindnow)" grep -q 'FLAGS_1.*NOW' <(readelf -d "$usr/$f")
+    check "$f: read-only relocations" grep -q GNU_RELRO <(readelf -lW "$usr/$f")
+    check "$f: stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$usr/$f")
+done
+check "fortified C library calls" grep -q __fprintf_chk <(readelf --dyn-syms -W "$usr/bin/rouzel")
 check "the program looks in lib/rouzel" \
     grep -q 'Library runpath: \[\$ORIGIN/../lib/rouzel\]' <(readelf -d "$usr/bin/rouzel")
 
