@@ -337,6 +337,10 @@ private slots:
         FMain->ShowStatusText(QStringLiteral("Packet sent to 00:11:22:33:44:55"));
         QCOMPARE(label->text(), QStringLiteral("Packet sent to 00:11:22:33:44:55"));
         QCOMPARE(label->toolTip(), QString());
+        // A favourite's name in it is shown as written, not as markup.
+        FMain->ShowStatusText(QStringLiteral("Waiting for <b>Lab</b>…"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), QStringLiteral("Waiting for <b>Lab</b>…"));
     }
 
     void rowsAndTheirTexts()
