@@ -55,6 +55,8 @@ int CellTextPadding(const QWidget* aView)
 void TElidedLabel::SetFullText(const QString& aText)
 {
     FFullText = aText;
+    // A name in a status text is shown as written, never as markup.
+    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
     Elide();
     updateGeometry();

@@ -255,14 +255,13 @@ void TMainform::UpdateEmptyHint()
     if (empty) {
         const QString text =
             QCoreApplication::translate("TMainform", "No favourites yet.<br><a href=\"find\">Find on network…</a>");
-        FEmptyHint->setText(text);
-        FEmptyHint->setAccessibleName(QTextDocumentFragment::fromHtml(text).toPlainText().simplified());
-        // The style's link blue is hardly readable on the dark list.
+        // The application palette's link blue is hardly readable on the dark
+        // list, and rich text takes a link's colour from there, not from the label.
         ui->ListView_Favourite->ensurePolished();
-        const QColor base = ui->ListView_Favourite->palette().color(QPalette::Base);
-        QPalette palette = FEmptyHint->palette();
-        palette.setColor(QPalette::Link, ReadableLinkColour(base));
-        FEmptyHint->setPalette(palette);
+        const QColor link = ReadableLinkColour(ui->ListView_Favourite->palette().color(QPalette::Base));
+        FEmptyHint->setText(
+            QString(text).replace(QStringLiteral("<a "), QStringLiteral("<a style=\"color:%1\" ").arg(link.name())));
+        FEmptyHint->setAccessibleName(QTextDocumentFragment::fromHtml(text).toPlainText().simplified());
         PlaceEmptyHint();
     }
     FEmptyHint->setVisible(empty);

@@ -123,6 +123,30 @@ private slots:
             QCOMPARE(favourites[size_t(i)]->Address(), machines[i].Address);
         }
     }
+
+    // A machine whose MAC is a favourite's (in any notation), or an earlier
+    // chosen machine's, becomes no second favourite and is named instead.
+    void knownMachinesAreSkipped()
+    {
+        TRouzelFavouriteList list;
+        auto alpha = std::make_unique<TRouzelFavouriteItem>(QStringLiteral("alpha"));
+        alpha->SetMAC(QStringLiteral("02-00-00-00-00-0a"));
+        list.Add(std::move(alpha));
+        const QList<TFoundMachine> machines{{QStringLiteral("10.0.0.3"), QStringLiteral("02:00:00:00:00:0A"),
+                                             QStringLiteral("alpha.lan"), QString(), AF_INET},
+                                            {QStringLiteral("10.0.0.4"), QStringLiteral("02:00:00:00:00:14"),
+                                             QStringLiteral("beta.lan"), QString(), AF_INET},
+                                            {QStringLiteral("fe80::14"), QStringLiteral("02:00:00:00:00:14"),
+                                             QStringLiteral("beta.lan"), QString(), AF_INET6}};
+        QStringList skipped;
+        const auto favourites = FavouritesForMachines(
+            machines, {}, [&list](const QString& aMac) { return FavouriteOfMac(&list, aMac); }, &skipped);
+        QCOMPARE(int(favourites.size()), 1);
+        QCOMPARE(favourites[0]->Name(), QStringLiteral("beta"));
+        QCOMPARE(skipped, (QStringList{QStringLiteral("10.0.0.3 (alpha)"), QStringLiteral("fe80::14 (beta)")}));
+        QCOMPARE(FavouriteOfMac(&list, QStringLiteral("02:00:00:00:00:0B")), QString());
+        QCOMPARE(FavouriteOfMac(nullptr, QStringLiteral("02:00:00:00:00:0A")), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFoundMachinesModel)

@@ -6,6 +6,7 @@
 #include "platform/Catalog.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
+#include "ViewText.h"
 #include "uAboutForm.h"
 
 #include <QAbstractItemView>
@@ -50,7 +51,7 @@ QStringList WindowTexts(const TMainform& aMain)
 {
     return {aMain.findChild<TMacEdit*>(QStringLiteral("MaskEdit_MAC"))->Text(),
             aMain.findChild<QPlainTextEdit*>(QStringLiteral("Memo_Output"))->toPlainText(),
-            aMain.findChild<QLabel*>(QStringLiteral("StatusText"))->text()};
+            aMain.findChild<TElidedLabel*>(QStringLiteral("StatusText"))->FullText()};
 }
 
 // The process's command line for the windowed start's own reader.
