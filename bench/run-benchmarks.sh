@@ -38,4 +38,7 @@ hyperfine -N --warmup 5 --runs "$runs" --export-markdown "$out/silent-wake.md" "
 if [ -x bench/run-windowed.sh ]; then
     bash bench/run-windowed.sh "$BUILD" "$work" "$runs" "$out"
 fi
+if [ -x "$BUILD/bench/probe_states" ]; then
+    ROUZEL_STATES_INSIDE= bash bench/run-states.sh "$BUILD" 40 | tee "$out/probe-states.txt"
+fi
 echo "Results in $out"
