@@ -630,8 +630,8 @@ private slots:
         std::thread planter([&] {
             while (!stop)
                 for (const QByteArray& name : names)
-                    if (::symlink(target.constData(), name.constData()) != 0) {
-                    } // taken or refused: the race goes on
+                    if (::symlink(target.constData(), name.constData()) != 0)
+                        continue; // taken or refused: the race goes on
         });
         int refused = 0;
         const int saves = 300;
