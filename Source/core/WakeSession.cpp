@@ -7,6 +7,7 @@
 #include "uMyRouzel.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <cstdlib>
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
@@ -47,11 +48,7 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         }
     }
     try {
-        FClient.SetActive(false);
-        FClient.SetBoundIP(boundIp);
-        FClient.SetBroadcastEnabled(true);
-        FClient.SetActive(true);
-        FClient.Broadcast(rouzel->GetPacket(), port, host);
+        Send(rouzel->GetPacket(), port, host, boundIp);
         FView->ShowStatusText(
             ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
         if (aFavourite)
@@ -67,6 +64,19 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     return false;
 }
 
+void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp)
+{
+    if (FBatch) {
+        FBatch->Send(aPacket, aPort, aHost, aBoundIp);
+        return;
+    }
+    FClient.SetActive(false);
+    FClient.SetBoundIP(aBoundIp);
+    FClient.SetBroadcastEnabled(true);
+    FClient.SetActive(true);
+    FClient.Broadcast(aPacket, aPort, aHost);
+}
+
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                                         const QList<TInterfaceAddress>& aInterfaces, const QString& aHost,
                                         quint16 aPort)
@@ -78,11 +88,7 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
     for (const TInterfaceAddress& i : aInterfaces) {
         QString error;
         try {
-            FClient.SetActive(false);
-            FClient.SetBoundIP(i.Address);
-            FClient.SetBroadcastEnabled(true);
-            FClient.SetActive(true);
-            FClient.Broadcast(aPacket, aPort, limited ? i.Broadcast : aHost);
+            Send(aPacket, aPort, limited ? i.Broadcast : aHost, i.Address);
             continue;
         } catch (const Exception& e) {
             error = e.Message();
@@ -302,6 +308,10 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     if (FModel)
         FModel->SetList(FFav.get());
     FView->FavouritesChanged();
+    // The sends of the start-up share their sockets; the window's own sends
+    // each open one again.
+    FBatch = std::make_unique<TUdpBatch>();
+    const auto endBatch = qScopeGuard([this] { FBatch.reset(); });
     SendOnStartup();
 
     if (aParams.Mac()) {

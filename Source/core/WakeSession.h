@@ -112,6 +112,8 @@ public:
     const QStringList& SendErrors() const { return FSendErrors; }
 
 private:
+    // One datagram, over the batch's sockets while there is a batch.
+    void Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
@@ -129,6 +131,8 @@ private:
     std::unique_ptr<TFavouritesModel> FModel;
     std::unique_ptr<TFileWatch> FWatch;
     TUdpClient FClient;
+    // While the start-up sends run: their sockets, kept from send to send.
+    std::unique_ptr<TUdpBatch> FBatch;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;

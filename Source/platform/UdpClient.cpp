@@ -320,20 +320,86 @@ void TUdpClient::Broadcast(const QByteArray& aData, quint16 aPort, const QString
         Open(to.IsIPv6() ? AF_INET6 : AF_INET);
     }
     to.SetPort(aPort);
-    const auto s = decltype(::socket(0, 0, 0))(FSocket);
-    if (to.IsIPv6() && to.IsMulticast() && to.ScopeId() != 0) {
-        // The scope names the interface a link-local group is reached through.
-        const unsigned int index = to.ScopeId();
-        if (::setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) != 0)
-            RaiseLastSocketError();
-    }
-
     SetBroadcastOption(true);
-    const auto sent = ::sendto(s, aData.constData(), int(aData.size()), 0, static_cast<const sockaddr*>(to.Data()),
-                               socklen_t(to.Size()));
-    if (sent < 0)
-        RaiseLastSocketError();
+    const qint64 sent = SendDatagram(aData, to);
     SetBroadcastOption(FBroadcastEnabled);
     if (sent < aData.size())
         throw ESocketError(gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")));
+}
+
+void TUdpClient::Send(const QByteArray& aData, const TSocketAddress& aTo)
+{
+    if (SendDatagram(aData, aTo) < aData.size())
+        throw ESocketError(gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")));
+}
+
+qint64 TUdpClient::SendDatagram(const QByteArray& aData, const TSocketAddress& aTo)
+{
+    const auto s = decltype(::socket(0, 0, 0))(FSocket);
+    if (aTo.IsIPv6() && aTo.IsMulticast() && aTo.ScopeId() != 0) {
+        // The scope names the interface a link-local group is reached through.
+        const unsigned int index = aTo.ScopeId();
+        if (::setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) != 0)
+            RaiseLastSocketError();
+    }
+    const auto sent = ::sendto(s, aData.constData(), int(aData.size()), 0, static_cast<const sockaddr*>(aTo.Data()),
+                               socklen_t(aTo.Size()));
+    if (sent < 0)
+        RaiseLastSocketError();
+    return qint64(sent);
+}
+
+TUdpBatch::~TUdpBatch() = default;
+
+TUdpClient& TUdpBatch::Client(const QString& aBoundIP, int aFamily)
+{
+    std::unique_ptr<TUdpClient>& client = FClients[{aBoundIP, aFamily}];
+    if (!client) {
+        auto opened = std::make_unique<TUdpClient>();
+        opened->SetBoundIP(aBoundIP);
+        opened->SetBroadcastEnabled(true);
+        // A failed bind leaves nothing behind: the next send tries again, as
+        // a send of its own would.
+        try {
+            if (aBoundIP.isEmpty())
+                opened->Open(aFamily);
+            else
+                opened->SetActive(true);
+        } catch (...) {
+            FClients.erase({aBoundIP, aFamily});
+            throw;
+        }
+        client = std::move(opened);
+    }
+    return *client;
+}
+
+TSocketAddress TUdpBatch::Resolve(const QString& aHost, int aFamily)
+{
+    QHash<QString, TSocketAddress>& known = FResolved[aFamily == AF_INET ? 1 : aFamily == AF_INET6 ? 2 : 0];
+    const auto found = known.constFind(aHost);
+    if (found != known.cend())
+        return *found;
+    const TSocketAddress resolved = TUdpClient::ResolveHost(aHost, aFamily);
+    known.insert(aHost, resolved);
+    return resolved;
+}
+
+void TUdpBatch::Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+{
+    // The steps and their errors in TUdpClient's order: open, resolve, and
+    // for an unbound socket the destination's family.
+    TSocketAddress to;
+    TUdpClient* client;
+    if (aBoundIP.isEmpty()) {
+        client = &Client(aBoundIP, AF_INET);
+        to = Resolve(aHost, AF_UNSPEC);
+        if (to.IsIPv6())
+            client = &Client(aBoundIP, AF_INET6);
+    } else {
+        client = &Client(aBoundIP, 0);
+        to = Resolve(aHost, client->Family());
+    }
+    to.SetPort(aPort);
+    client->Send(aData, to);
 }

@@ -3,7 +3,12 @@
 #include "Exception.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <map>
+#include <memory>
+#include <utility>
 
 // A transport failure; WakeUp shows its message in the status bar.
 class ESocketError : public Exception
@@ -57,17 +62,48 @@ public:
 
     // Sends aData as one datagram to aHost:aPort.
     void Broadcast(const QByteArray& aData, quint16 aPort, const QString& aHost);
+    // Sends aData as one datagram to aTo over the open socket as it stands:
+    // for a socket opened with broadcast enabled, whose family is aTo's.
+    void Send(const QByteArray& aData, const TSocketAddress& aTo);
+    // AF_INET or AF_INET6 while open.
+    int Family() const { return FFamily; }
 
     // The destination a host text stands for (port 0). aFamily limits the
     // resolver to AF_INET or AF_INET6; AF_UNSPEC (0) prefers an IPv4 answer.
     static TSocketAddress ResolveHost(const QString& aHost, int aFamily = 0);
 
 private:
+    friend class TUdpBatch;
     void Open(int aFamily);
     void SetBroadcastOption(bool aOn);
+    qint64 SendDatagram(const QByteArray& aData, const TSocketAddress& aTo);
 
     qintptr FSocket;
     int FFamily = 0;
     QString FBoundIP;
     bool FBroadcastEnabled = false;
+};
+
+// The sends of a batch (the favourites woken at start, -fav), each as
+// TUdpClient sends one and with the same errors, over one socket per local
+// address and family kept open for the whole batch: a datagram then costs
+// one system call instead of seven. Closes its sockets when destroyed.
+class TUdpBatch
+{
+public:
+    TUdpBatch() = default;
+    ~TUdpBatch();
+    TUdpBatch(const TUdpBatch&) = delete;
+    TUdpBatch& operator=(const TUdpBatch&) = delete;
+
+    // Sends aData as one datagram to aHost:aPort from aBoundIP (any local
+    // address when empty); raises ESocketError as TUdpClient does.
+    void Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP);
+
+private:
+    TUdpClient& Client(const QString& aBoundIP, int aFamily);
+    TSocketAddress Resolve(const QString& aHost, int aFamily);
+
+    std::map<std::pair<QString, int>, std::unique_ptr<TUdpClient>> FClients;
+    QHash<QString, TSocketAddress> FResolved[3]; // by the family asked for: any, IPv4, IPv6
 };

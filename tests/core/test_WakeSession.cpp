@@ -262,6 +262,50 @@ private slots:
         QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:55"));
     }
 
+    // The start-up's sends share one socket per local address and family,
+    // each favourite's own destination included; a send afterwards opens its
+    // own socket, as every send of the window does.
+    void startupSendsShareOneSocket()
+    {
+        TUdpReceiver own;
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=127.0.0.1\nPort=" +
+                                        QByteArray::number(own.Port()) +
+                                        "\n[C]\nMAC=00:11:22:33:44:03\nSendOnStart=1\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:03")),
+                                                         ExpectedPacket(MacBytes("00:11:22:33:44:01")),
+                                                         ExpectedPacket(MacBytes("00:11:22:33:44:03"))}));
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:02"))});
+        const QList<quint16> ports = FReceiver.SourcePorts().mid(FReceiver.SourcePorts().size() - 3);
+        const quint16 port = ports.first();
+        QCOMPARE(ports, QList<quint16>(3, port));
+        QCOMPARE(own.SourcePorts(), QList<quint16>{port});
+        QVERIFY(session.SendErrors().isEmpty());
+        QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:03"));
+
+        QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:05")));
+        FReceiver.Receive();
+        QVERIFY(FReceiver.SourcePorts().last() != port);
+    }
+
+    // A refused bind fails every favourite of the batch with its own message,
+    // in order, and leaves the status of the last.
+    void startupBindFailureForEachFavourite()
+    {
+        PointAtReceiver("boundIp=192.0.2.1\n");
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        const QString bind =
+            QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.");
+        QCOMPARE(session.SendErrors(), (QStringList{bind, bind}));
+        QCOMPARE(view.Status, bind);
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
     void secureOnBytesOnTheWire_data()
     {
         QTest::addColumn<QString>("password");
