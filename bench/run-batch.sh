@@ -15,5 +15,5 @@ awk 'BEGIN { for (i = 1; i <= 10000; i++)
     printf "[Machine %06d]\nMAC=00:11:22:%02X:%02X:%02X\nSendOnStart=0\nSendOnSchedule=0\nSchedule=07:30:00\n",
         i, int(i / 65536) % 256, int(i / 256) % 256, i % 256 }' >"$d/Favourites.ini"
 echo "== Batch wake of 10,000 favourites (CPU, user + system)"
-python3 "$here/cpu_ratio.py" "$runs" "rouzel -silent -fav '*'" "$d/rouzel -silent -fav *" \
+/usr/bin/python3 "$here/cpu_ratio.py" "$runs" "rouzel -silent -fav '*'" "$d/rouzel -silent -fav *" \
     "one socket, 10,000 sendto" "$BUILD/bench/batch_sender 40009 10000"

@@ -38,4 +38,8 @@ hyperfine -N --warmup 5 --runs "$runs" --export-markdown "$out/silent-wake.md" "
 if [ -x bench/run-windowed.sh ]; then
     bash bench/run-windowed.sh "$BUILD" "$work" "$runs" "$out"
 fi
+# Each prints its figures and their ratios to the reference of the same run.
+bash bench/run-batch.sh "$BUILD" "$work" "$runs" | tee "$out/batch-wake.txt"
+bash bench/run-winstart.sh "$BUILD" "$work" "$((runs < 15 ? runs : 15))" | tee "$out/window-start.txt"
+bash bench/run-scan.sh "$BUILD" "$((runs < 5 ? runs : 5))" | tee "$out/scan.txt"
 echo "Results in $out"

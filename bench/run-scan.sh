@@ -57,7 +57,7 @@ scan() {
     command -v arp-scan >/dev/null && tools+=(arp-scan "arp-scan -q -I rzbr0 -l")
     command -v nmap >/dev/null && tools+=("nmap -sn -n" "nmap -sn -n -e rzbr0 10.80.0.0/$prefix")
     echo "== Scan of a /$prefix with 20 machines up"
-    python3 "$here/scan_bench.py" rzbr0 "$runs" 20 "${tools[@]}"
+    /usr/bin/python3 "$here/scan_bench.py" rzbr0 "$runs" 20 "${tools[@]}"
 }
 for prefix in $prefixes; do
     scan "$prefix" $((1 << (32 - prefix)))
