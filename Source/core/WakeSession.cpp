@@ -23,6 +23,8 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
 {
     const QByteArray password = aFavourite ? TRouzelFavouriteItem::CheckPassword(aFavourite->Password()) : QByteArray();
     const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress, password);
+    // From here on this wake decides the status text.
+    ++FWakes;
     QString text;
     rouzel->GetPacketText(text);
     FView->ShowOutputText(text);
@@ -48,20 +50,49 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         }
     }
     try {
-        Send(rouzel->GetPacket(), port, host, boundIp);
+        // In a batch the datagram may wait to leave with others: the status
+        // says sent, and FlushBatch corrects it should the send fail.
+        const bool waits = FBatch && FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
+        if (!FBatch)
+            Send(rouzel->GetPacket(), port, host, boundIp);
         FView->ShowStatusText(
             ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
-        if (aFavourite)
+        if (waits)
+            FWaitingWakes.push_back(TWaitingWake{aFavourite, FWakes});
+        else if (aFavourite)
             FView->FavouriteWoken(*aFavourite);
         return true;
     } catch (const Exception& e) {
+        FlushBatch();
         FSendErrors.append(e.Message());
         FView->ShowStatusText(e.Message());
     } catch (const std::exception& e) {
+        FlushBatch();
         FSendErrors.append(QString::fromLocal8Bit(e.what()));
         FView->ShowStatusText(FSendErrors.back());
     }
     return false;
+}
+
+void TWakeSession::FlushBatch()
+{
+    if (!FBatch || FWaitingWakes.empty())
+        return;
+    const std::vector<TWaitingWake> waiting = std::move(FWaitingWakes);
+    FWaitingWakes.clear();
+    QStringList errors(qsizetype(waiting.size()));
+    FBatch->Flush([&errors](qsizetype aIndex, const QString& aError) { errors[aIndex] = aError; });
+    // Errors in the order of the wakes, as if each had been sent at once.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (errors[qsizetype(i)].isNull()) {
+            if (waiting[i].Favourite)
+                FView->FavouriteWoken(*waiting[i].Favourite);
+            continue;
+        }
+        FSendErrors.append(errors[qsizetype(i)]);
+        if (waiting[i].Wake == FWakes)
+            FView->ShowStatusText(errors[qsizetype(i)]);
+    }
 }
 
 void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp)
@@ -102,6 +133,7 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
         FView->ShowStatusText(sent);
         return true;
     }
+    FlushBatch();
     FSendErrors += failures;
     if (failures.size() == aInterfaces.size())
         FView->ShowStatusText(failures.join(QStringLiteral("; ")));
@@ -311,7 +343,10 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
     FBatch = std::make_unique<TUdpBatch>();
-    const auto endBatch = qScopeGuard([this] { FBatch.reset(); });
+    const auto endBatch = qScopeGuard([this] {
+        FlushBatch();
+        FBatch.reset();
+    });
     SendOnStartup();
 
     if (aParams.Mac()) {
@@ -333,6 +368,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
         // Waking nothing is most likely a typo or the wrong file, which a cron
         // job would never show: it counts as a failed send.
         if (!matched) {
+            FlushBatch();
             const QString file = QDir::toNativeSeparators(FavouritesFileName());
             FSendErrors.append(
                 all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <vector>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -45,12 +46,22 @@ QString SystemErrorText(int aError)
 #endif
 }
 
-[[noreturn]] void RaiseSocketError(int aError, const QString& aDescription)
+QString SocketErrorText(int aError, const QString& aDescription)
 {
     QString text = gettext(QStringLiteral("Socket-Fehler # %d%s"));
     text = ReplaceFirst(text, QStringLiteral("%d"), QString::number(aError));
     text = ReplaceFirst(text, QStringLiteral("%s"), aDescription);
-    throw ESocketError(text + QStringLiteral("\r\n"));
+    return text + QStringLiteral("\r\n");
+}
+
+[[noreturn]] void RaiseSocketError(int aError, const QString& aDescription)
+{
+    throw ESocketError(SocketErrorText(aError, aDescription));
+}
+
+QString ShortSendText()
+{
+    return gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
 }
 
 [[noreturn]] void RaiseLastSocketError()
@@ -324,13 +335,13 @@ void TUdpClient::Broadcast(const QByteArray& aData, quint16 aPort, const QString
     const qint64 sent = SendDatagram(aData, to);
     SetBroadcastOption(FBroadcastEnabled);
     if (sent < aData.size())
-        throw ESocketError(gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")));
+        throw ESocketError(ShortSendText());
 }
 
 void TUdpClient::Send(const QByteArray& aData, const TSocketAddress& aTo)
 {
     if (SendDatagram(aData, aTo) < aData.size())
-        throw ESocketError(gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")));
+        throw ESocketError(ShortSendText());
 }
 
 qint64 TUdpClient::SendDatagram(const QByteArray& aData, const TSocketAddress& aTo)
@@ -385,21 +396,95 @@ TSocketAddress TUdpBatch::Resolve(const QString& aHost, int aFamily)
     return resolved;
 }
 
-void TUdpBatch::Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+TUdpClient& TUdpBatch::Prepare(quint16 aPort, const QString& aHost, const QString& aBoundIP, TSocketAddress& aTo)
 {
     // The steps and their errors in TUdpClient's order: open, resolve, and
     // for an unbound socket the destination's family.
-    TSocketAddress to;
     TUdpClient* client;
     if (aBoundIP.isEmpty()) {
         client = &Client(aBoundIP, AF_INET);
-        to = Resolve(aHost, AF_UNSPEC);
-        if (to.IsIPv6())
+        aTo = Resolve(aHost, AF_UNSPEC);
+        if (aTo.IsIPv6())
             client = &Client(aBoundIP, AF_INET6);
     } else {
         client = &Client(aBoundIP, 0);
-        to = Resolve(aHost, client->Family());
+        aTo = Resolve(aHost, client->Family());
     }
-    to.SetPort(aPort);
-    client->Send(aData, to);
+    aTo.SetPort(aPort);
+    return *client;
+}
+
+void TUdpBatch::Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+{
+    TSocketAddress to;
+    TUdpClient& client = Prepare(aPort, aHost, aBoundIP, to);
+    client.Send(aData, to);
+}
+
+bool TUdpBatch::Queue(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+{
+    TSocketAddress to;
+    TUdpClient& client = Prepare(aPort, aHost, aBoundIP, to);
+#ifdef Q_OS_LINUX
+    // A link-local group needs its interface set on the socket first.
+    if (!(to.IsIPv6() && to.IsMulticast() && to.ScopeId() != 0)) {
+        FWaiting.push_back(TWaiting{&client, aData, to});
+        return true;
+    }
+#endif
+    client.Send(aData, to);
+    return false;
+}
+
+void TUdpBatch::Flush(const std::function<void(qsizetype, const QString&)>& aFailed)
+{
+    const std::vector<TWaiting> waiting = std::move(FWaiting);
+    FWaiting.clear();
+#ifdef Q_OS_LINUX
+    // Runs for one socket at a time, in order; after a datagram the system
+    // refuses, the run goes on with the next one.
+    constexpr qsizetype MostAtOnce = 256;
+    std::vector<mmsghdr> messages;
+    std::vector<iovec> parts;
+    for (qsizetype i = 0; i < qsizetype(waiting.size());) {
+        qsizetype end = i;
+        while (end < qsizetype(waiting.size()) && end - i < MostAtOnce &&
+               waiting[size_t(end)].Client == waiting[size_t(i)].Client)
+            ++end;
+        messages.assign(size_t(end - i), mmsghdr{});
+        parts.assign(size_t(end - i), iovec{});
+        for (qsizetype k = i; k < end; ++k) {
+            const TWaiting& w = waiting[size_t(k)];
+            iovec& part = parts[size_t(k - i)];
+            part.iov_base = const_cast<char*>(w.Data.constData());
+            part.iov_len = size_t(w.Data.size());
+            msghdr& header = messages[size_t(k - i)].msg_hdr;
+            header.msg_name = const_cast<void*>(w.To.Data());
+            header.msg_namelen = socklen_t(w.To.Size());
+            header.msg_iov = &part;
+            header.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(int(waiting[size_t(i)].Client->FSocket), messages.data(), unsigned(end - i), 0);
+        if (sent < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            aFailed(i, SocketErrorText(error, SystemErrorText(error)));
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < sent; ++k)
+            if (messages[size_t(k)].msg_len < unsigned(waiting[size_t(i + k)].Data.size()))
+                aFailed(i + k, ShortSendText());
+        i += sent;
+    }
+#else
+    for (qsizetype i = 0; i < qsizetype(waiting.size()); ++i) {
+        try {
+            waiting[size_t(i)].Client->Send(waiting[size_t(i)].Data, waiting[size_t(i)].To);
+        } catch (const ESocketError& e) {
+            aFailed(i, e.Message());
+        }
+    }
+#endif
 }

@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // A transport failure; WakeUp shows its message in the status bar.
 class ESocketError : public Exception
@@ -87,7 +89,8 @@ private:
 // The sends of a batch (the favourites woken at start, -fav), each as
 // TUdpClient sends one and with the same errors, over one socket per local
 // address and family kept open for the whole batch: a datagram then costs
-// one system call instead of seven. Closes its sockets when destroyed.
+// one system call instead of seven, and a queue of them a fraction of one.
+// Closes its sockets when destroyed; what still waits then is not sent.
 class TUdpBatch
 {
 public:
@@ -99,10 +102,27 @@ public:
     // Sends aData as one datagram to aHost:aPort from aBoundIP (any local
     // address when empty); raises ESocketError as TUdpClient does.
     void Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP);
+    // The same, but the datagram waits for Flush, which hands many to the
+    // system at once (sendmmsg) where there is such a call: opening the
+    // socket and resolving the host raise here, the send's own errors come
+    // from Flush. False when it was sent at once instead.
+    bool Queue(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP);
+    // Sends every waiting datagram, in the order queued, and calls aFailed
+    // with the place in that order and the error text of each that failed.
+    void Flush(const std::function<void(qsizetype, const QString&)>& aFailed);
 
 private:
     TUdpClient& Client(const QString& aBoundIP, int aFamily);
     TSocketAddress Resolve(const QString& aHost, int aFamily);
+    TUdpClient& Prepare(quint16 aPort, const QString& aHost, const QString& aBoundIP, TSocketAddress& aTo);
+
+    struct TWaiting
+    {
+        TUdpClient* Client;
+        QByteArray Data;
+        TSocketAddress To;
+    };
+    std::vector<TWaiting> FWaiting;
 
     std::map<std::pair<QString, int>, std::unique_ptr<TUdpClient>> FClients;
     QHash<QString, TSocketAddress> FResolved[3]; // by the family asked for: any, IPv4, IPv6

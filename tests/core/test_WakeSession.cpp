@@ -290,6 +290,43 @@ private slots:
         QVERIFY(FReceiver.SourcePorts().last() != port);
     }
 
+    // A send the system refuses amid the start-up's batch is reported for
+    // its favourite, in order, with the text a send of its own gives; the
+    // status is the last favourite's, and only the sent ones count as woken.
+    void startupRefusedSendInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("lastHost");
+        QTest::addColumn<QStringList>("woken");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{"A", "C"} << 1;
+        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{"A"} << 2;
+    }
+    void startupRefusedSendInOrder()
+    {
+        QFETCH(QByteArray, lastHost);
+        // Only loopback is up in the suite's namespace: no route to 10.9.9.9.
+        TUdpClient alone;
+        alone.SetBroadcastEnabled(true);
+        QString refusal;
+        try {
+            alone.Broadcast(ExpectedPacket(MacBytes("00:11:22:33:44:02")), 9, QStringLiteral("10.9.9.9"));
+        } catch (const ESocketError& e) {
+            refusal = e.Message();
+        }
+        QVERIFY(!refusal.isEmpty());
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=10.9.9.9\n"
+                                    "[C]\nMAC=00:11:22:33:44:03\nHost=" +
+                                        lastHost + "\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QFETCH(int, refused);
+        QCOMPARE(session.SendErrors(), QStringList(refused, refusal));
+        QTEST(view.Woken, "woken");
+        QCOMPARE(view.Status, refused == 2 ? refusal : QStringLiteral("Packet sent to 00:11:22:33:44:03"));
+        QCOMPARE(FReceiver.Receive().size(), 3 - refused);
+    }
+
     // A refused bind fails every favourite of the batch with its own message,
     // in order, and leaves the status of the last.
     void startupBindFailureForEachFavourite()
