@@ -51,9 +51,14 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     }
     try {
         // In a batch the datagram may wait to leave with others: the status
-        // says sent, and FlushBatch corrects it should the send fail.
-        const bool waits = FBatch && FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
-        if (!FBatch)
+        // says sent, and FlushBatch corrects it should the send fail. A
+        // favourite with an address goes at once, so a window starts waiting
+        // for it where its status texts say so.
+        const bool watched = aFavourite && !aFavourite->Address().trimmed().isEmpty();
+        bool waits = false;
+        if (FBatch && !watched)
+            waits = FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
+        else
             Send(rouzel->GetPacket(), port, host, boundIp);
         FView->ShowStatusText(
             ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));

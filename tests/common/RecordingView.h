@@ -34,8 +34,13 @@ public:
         Status = aText;
         Statuses.append(aText);
     }
-    void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override { Woken.append(aFavourite.Name()); }
-    QStringList Woken; // favourites whose packet left, in order
+    void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override
+    {
+        Woken.append(aFavourite.Name());
+        WokenAfter.append(Statuses.size());
+    }
+    QStringList Woken;     // favourites whose packet left, in order
+    QList<int> WokenAfter; // how many status texts each came after
     void LanguageApplied() override { ++Retranslations; }
     void FavouritesChanged() override { ++Refills; }
 };

@@ -327,6 +327,20 @@ private slots:
         QCOMPARE(FReceiver.Receive().size(), 3 - refused);
     }
 
+    // A favourite with an address is woken, for a window to wait for it,
+    // right after its own status text, batch or not.
+    void startupWatchedFavouriteWokenInOrder()
+    {
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\nAddress=10.9.9.1\n[B]\nMAC=00:11:22:33:44:02\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QCOMPARE(view.Woken, (QStringList{"A", "B"}));
+        QCOMPARE(view.WokenAfter.first(), 1);
+        QCOMPARE(view.Statuses.last(), QStringLiteral("Packet sent to 00:11:22:33:44:02"));
+        QCOMPARE(FReceiver.Receive().size(), 2);
+    }
+
     // A refused bind fails every favourite of the batch with its own message,
     // in order, and leaves the status of the last.
     void startupBindFailureForEachFavourite()
