@@ -41,4 +41,9 @@ fi
 if [ -x "$BUILD/bench/probe_states" ]; then
     ROUZEL_STATES_INSIDE= bash bench/run-states.sh "$BUILD" 40 | tee "$out/probe-states.txt"
 fi
+
+# Each prints its figures and their ratios to the reference of the same run.
+bash bench/run-batch.sh "$BUILD" "$work" "$runs" | tee "$out/batch-wake.txt"
+bash bench/run-winstart.sh "$BUILD" "$work" "$((runs < 15 ? runs : 15))" | tee "$out/window-start.txt"
+bash bench/run-scan.sh "$BUILD" "$((runs < 5 ? runs : 5))" | tee "$out/scan.txt"
 echo "Results in $out"

@@ -17,6 +17,7 @@ test_pkgs=(
   xvfb xauth x11-utils imagemagick qt6-wayland lintian
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
+  arp-scan nmap python3-xlib
 )
 case $mode in
 run) pkgs=("${run_pkgs[@]}") ;;

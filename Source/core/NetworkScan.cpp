@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -215,7 +216,162 @@ QString TOuiTable::Maker(const QString& aMac) const
     return FMakers.value(OuiOf(aMac));
 }
 
-void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks)
+TScanPace::TScanPace(int aPerSecond, int aWindowAddresses)
+    : FIntervalUs(1000000 / qMax(1, aPerSecond)), FWindow(qMax(1, aWindowAddresses))
+{
+}
+
+qint64 TScanPace::NextDue() const
+{
+    if (FTimes.size() < FWindow)
+        return FNext;
+    return qMax(FNext, FTimes[FOldest] + WindowUs);
+}
+
+void TScanPace::Sent(qint64 aNowUs)
+{
+    // A late wake-up catches up by one packet, never by a burst.
+    FNext = qMax(FNext, aNowUs - FIntervalUs) + FIntervalUs;
+    if (FTimes.size() < FWindow) {
+        FTimes.append(aNowUs);
+        return;
+    }
+    FTimes[FOldest] = aNowUs;
+    FOldest = (FOldest + 1) % FWindow;
+}
+
+// Reverse look-ups on a few threads of their own, each started as its
+// machine turns up; one that has not answered within its time stays
+// nameless, and the threads finish on their own.
+class TNetworkScan::TNameLookups
+{
+public:
+    explicit TNameLookups(int aWaitMs) : FShared(std::make_shared<TShared>()), FWaitMs(aWaitMs) {}
+
+    void Start(const TFoundMachine& aMachine)
+    {
+        std::lock_guard<std::mutex> guard(FShared->Lock);
+        FShared->Addresses.append(aMachine.Address.toLatin1());
+        FShared->Families.append(aMachine.Family);
+        FShared->Names.append(QString());
+        FDeadline = FClock.isValid() ? FClock.elapsed() + FWaitMs : FWaitMs;
+        if (!FClock.isValid())
+            FClock.start();
+        if (FShared->Workers < MaxWorkers) {
+            ++FShared->Workers;
+            std::thread(&TNameLookups::Work, FShared).detach();
+        }
+    }
+
+    // Waits until every look-up has answered or had its time, or aCancelled.
+    QHash<QString, QString> Wait(const std::atomic<bool>& aCancelled)
+    {
+        std::unique_lock<std::mutex> guard(FShared->Lock);
+        while (FShared->Finished < FShared->Addresses.size() && !aCancelled && FClock.elapsed() < FDeadline)
+            FShared->Done.wait_for(guard, std::chrono::milliseconds(20));
+        QHash<QString, QString> names;
+        for (qsizetype i = 0; i < FShared->Addresses.size(); ++i)
+            names.insert(QString::fromLatin1(FShared->Addresses[i]), FShared->Names[i]);
+        return names;
+    }
+
+private:
+    static constexpr int MaxWorkers = 8;
+    struct TShared
+    {
+        std::mutex Lock;
+        std::condition_variable Done;
+        QList<QByteArray> Addresses;
+        QList<int> Families;
+        QStringList Names;
+        qsizetype Next = 0;
+        qsizetype Finished = 0;
+        int Workers = 0;
+    };
+
+    static void Work(std::shared_ptr<TShared> aShared)
+    {
+        for (;;) {
+            qsizetype index;
+            QByteArray address;
+            int family;
+            {
+                std::lock_guard<std::mutex> guard(aShared->Lock);
+                if (aShared->Next >= aShared->Addresses.size()) {
+                    --aShared->Workers;
+                    return;
+                }
+                index = aShared->Next++;
+                address = aShared->Addresses[index];
+                family = aShared->Families[index];
+            }
+            const QString name = LookUp(address, family);
+            std::lock_guard<std::mutex> guard(aShared->Lock);
+            aShared->Names[index] = name;
+            ++aShared->Finished;
+            aShared->Done.notify_all();
+        }
+    }
+
+    static QString LookUp(const QByteArray& aAddress, int aFamily)
+    {
+        sockaddr_storage storage{};
+        socklen_t length;
+        if (aFamily == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+            a->sin_family = AF_INET;
+            ::inet_pton(AF_INET, aAddress.constData(), &a->sin_addr);
+            length = sizeof(sockaddr_in);
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+            a->sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, aAddress.constData(), &a->sin6_addr);
+            length = sizeof(sockaddr_in6);
+        }
+        char host[NI_MAXHOST] = {};
+        const bool named = ::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host, nullptr, 0,
+                                         NI_NAMEREQD) == 0;
+        const QString name = named ? PrintableHostName(QString::fromUtf8(host)) : QString();
+        return name;
+    }
+
+    std::shared_ptr<TShared> FShared;
+    int FWaitMs;
+    QElapsedTimer FClock;
+    qint64 FDeadline = 0;
+};
+
+void TNetworkScan::Take(const TNeighbour& aEntry, QHash<QString, TFoundMachine>& aSeen,
+                        const QList<TScanNetwork>& aNetworks, TNameLookups& aNames)
+{
+    if (aEntry.Mac.isEmpty() || !NeighbourHasMachine(aEntry.State) || aSeen.contains(aEntry.Address))
+        return;
+    // Multicast groups have table entries too, with a group MAC, and the
+    // loopback device's entries carry no hardware address: no machine.
+    if ((aEntry.Mac.left(2).toUInt(nullptr, 16) & 1) || aEntry.Mac == u"00:00:00:00:00:00")
+        return;
+    if (aEntry.Family == AF_INET) {
+        in_addr raw{};
+        ::inet_pton(AF_INET, aEntry.Address.toLatin1().constData(), &raw);
+        const quint32 address = ntohl(raw.s_addr);
+        const bool ours = std::any_of(aNetworks.begin(), aNetworks.end(), [address](const TScanNetwork& n) {
+            const quint32 mask = n.Prefix == 0 ? 0 : ~quint32(0) << (32 - n.Prefix);
+            return (address & mask) == (n.Address & mask);
+        });
+        if (!ours)
+            return;
+    }
+    TFoundMachine machine{aEntry.Address, aEntry.Mac, QString(), QString(), aEntry.Family};
+    if (Makers)
+        machine.Maker = Makers->Maker(aEntry.Mac);
+    aSeen.insert(aEntry.Address, machine);
+    aNames.Start(machine);
+    if (Found)
+        Found(machine);
+}
+
+void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks,
+                           TNameLookups& aNames)
 {
     QList<TNeighbour> table;
     try {
@@ -223,157 +379,109 @@ void TNetworkScan::Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TSc
     } catch (const ENeighbourTableException&) {
         return;
     }
-    for (const TNeighbour& entry : table) {
-        if (entry.Mac.isEmpty() || !NeighbourHasMachine(entry.State) || aSeen.contains(entry.Address))
-            continue;
-        // Multicast groups have table entries too, with a group MAC, and the
-        // loopback device's entries carry no hardware address: no machine.
-        if ((entry.Mac.left(2).toUInt(nullptr, 16) & 1) || entry.Mac == u"00:00:00:00:00:00")
-            continue;
-        if (entry.Family == AF_INET) {
-            in_addr raw{};
-            ::inet_pton(AF_INET, entry.Address.toLatin1().constData(), &raw);
-            const quint32 address = ntohl(raw.s_addr);
-            const bool ours = std::any_of(aNetworks.begin(), aNetworks.end(), [address](const TScanNetwork& n) {
-                const quint32 mask = n.Prefix == 0 ? 0 : ~quint32(0) << (32 - n.Prefix);
-                return (address & mask) == (n.Address & mask);
-            });
-            if (!ours)
-                continue;
-        }
-        TFoundMachine machine{entry.Address, entry.Mac, QString(), QString(), entry.Family};
-        if (Makers)
-            machine.Maker = Makers->Maker(entry.Mac);
-        aSeen.insert(entry.Address, machine);
-        if (Found)
-            Found(machine);
-    }
+    for (const TNeighbour& entry : table)
+        Take(entry, aSeen, aNetworks, aNames);
 }
-
-namespace {
-
-// Reverse look-ups on a few threads of their own; what has not answered
-// when the time is up stays nameless, and the threads finish on their own.
-void ResolveNames(QList<TFoundMachine>& aMachines, int aWaitMs, const std::atomic<bool>& aCancelled)
-{
-    struct TShared
-    {
-        std::mutex Lock;
-        std::condition_variable Done;
-        QStringList Addresses;
-        QList<int> Families;
-        QStringList Names;
-        qsizetype Next = 0;
-        qsizetype Finished = 0;
-    };
-    auto shared = std::make_shared<TShared>();
-    for (const TFoundMachine& machine : aMachines) {
-        shared->Addresses.append(machine.Address);
-        shared->Families.append(machine.Family);
-        shared->Names.append(QString());
-    }
-    const int workers = int(qMin<qsizetype>(8, aMachines.size()));
-    for (int w = 0; w < workers; ++w) {
-        std::thread([shared] {
-            for (;;) {
-                qsizetype index;
-                QByteArray address;
-                int family;
-                {
-                    std::lock_guard<std::mutex> guard(shared->Lock);
-                    if (shared->Next >= shared->Addresses.size())
-                        return;
-                    index = shared->Next++;
-                    address = shared->Addresses[index].toLatin1();
-                    family = shared->Families[index];
-                }
-                sockaddr_storage storage{};
-                socklen_t length;
-                if (family == AF_INET) {
-                    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-                    a->sin_family = AF_INET;
-                    ::inet_pton(AF_INET, address.constData(), &a->sin_addr);
-                    length = sizeof(sockaddr_in);
-                } else {
-                    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-                    a->sin6_family = AF_INET6;
-                    ::inet_pton(AF_INET6, address.constData(), &a->sin6_addr);
-                    length = sizeof(sockaddr_in6);
-                }
-                char host[NI_MAXHOST] = {};
-                const bool named = ::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host,
-                                                 nullptr, 0, NI_NAMEREQD) == 0;
-                const QString name = named ? PrintableHostName(QString::fromUtf8(host)) : QString();
-                std::lock_guard<std::mutex> guard(shared->Lock);
-                shared->Names[index] = name;
-                ++shared->Finished;
-                shared->Done.notify_all();
-            }
-        }).detach();
-    }
-    std::unique_lock<std::mutex> guard(shared->Lock);
-    QElapsedTimer clock;
-    clock.start();
-    while (shared->Finished < shared->Addresses.size() && !aCancelled && clock.elapsed() < aWaitMs)
-        shared->Done.wait_for(guard, std::chrono::milliseconds(50));
-    for (qsizetype i = 0; i < aMachines.size(); ++i)
-        aMachines[i].Name = shared->Names[i];
-}
-
-} // namespace
 
 QList<TFoundMachine> TNetworkScan::Run(const QList<TScanNetwork>& aNetworks)
 {
     QHash<QString, TFoundMachine> seen;
+    TNameLookups names(NameWaitMs);
 #ifdef Q_OS_UNIX
+    // Subscribed before the first packet, so no answer is missed.
+    std::unique_ptr<TNeighbourEvents> events;
+    try {
+        events = std::make_unique<TNeighbourEvents>();
+    } catch (const ENeighbourTableException&) {
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastLook = 0;
+    // Until aDueUs: the news as it comes, or without any, a look at the whole
+    // table every half second.
+    const auto watchUntil = [&](qint64 aDueUs) {
+        for (;;) {
+            const qint64 now = clock.nsecsElapsed() / 1000;
+            if (FCancelled)
+                return;
+            if (!events) {
+                if (clock.elapsed() - lastLook >= 500) {
+                    lastLook = clock.elapsed();
+                    Collect(seen, aNetworks, names);
+                }
+                if (now >= aDueUs)
+                    return;
+                QThread::usleep(ulong(qMin<qint64>(aDueUs - now, 50000)));
+                continue;
+            }
+            // Rounded up: a wait of 0 ms would spin until the moment comes.
+            const int waitMs = now >= aDueUs ? 0 : int(qMin<qint64>((aDueUs - now + 999) / 1000, 50));
+            for (const TNeighbour& entry : events->Read(waitMs))
+                Take(entry, seen, aNetworks, names);
+            if (events->TakeOverflow())
+                Collect(seen, aNetworks, names);
+            if (now >= aDueUs)
+                return;
+        }
+    };
+    if (!FCancelled)
+        Collect(seen, aNetworks, names);
+
     qint64 total = 0;
     for (const TScanNetwork& network : aNetworks)
         total += qint64(network.Last) - qint64(network.First) + 1;
-    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    QElapsedTimer clock;
-    clock.start();
+    int socket = -1;
+    TScanPace pace(AddressesPerSecond, WindowAddresses);
     qint64 done = 0;
-    qint64 lastLook = 0;
-    const int rate = qMax(1, AddressesPerSecond);
     for (const TScanNetwork& network : aNetworks) {
-        for (quint32 address = network.First; !FCancelled && socket >= 0 && address <= network.Last; ++address) {
-            // Paced against the start, so a late wake-up does not send a burst.
-            const qint64 due = done * 1000 / rate;
-            const qint64 now = clock.elapsed();
-            if (due > now)
-                QThread::msleep(ulong(due - now));
+        for (quint32 address = network.First; !FCancelled && address <= network.Last; ++address) {
             if (address != network.Address) {
+                watchUntil(pace.NextDue());
+                if (FCancelled)
+                    break;
                 sockaddr_in to{};
                 to.sin_family = AF_INET;
                 to.sin_port = htons(9);
                 to.sin_addr.s_addr = htonl(address);
-                if (::sendto(socket, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
-                    ++FPacketsSent;
+                // Each datagram waits on its socket's send buffer until the
+                // address answers or fails (three seconds): a full buffer
+                // takes a fresh socket.
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    if (socket < 0)
+                        socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                    if (socket < 0)
+                        break;
+                    if (::sendto(socket, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+                        ++FPacketsSent;
+                        break;
+                    }
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)
+                        break;
+                    ::close(socket);
+                    socket = -1;
+                }
+                pace.Sent(clock.nsecsElapsed() / 1000);
             }
             ++done;
             if (Progress)
                 Progress(done, total);
-            if (clock.elapsed() - lastLook >= 500) {
-                lastLook = clock.elapsed();
-                Collect(seen, aNetworks);
-            }
             if (address == network.Last)
                 break; // the range may end at 255.255.255.255
         }
     }
     if (socket >= 0)
         ::close(socket);
-    QElapsedTimer settle;
-    settle.start();
-    while (!FCancelled && settle.elapsed() < SettleMs)
-        QThread::msleep(50);
+    watchUntil(clock.nsecsElapsed() / 1000 + qint64(SettleMs) * 1000);
 #endif
     // A cancelled scan keeps what it had seen and reads nothing more.
     if (!FCancelled)
-        Collect(seen, aNetworks);
+        Collect(seen, aNetworks, names);
     QList<TFoundMachine> machines = seen.values();
-    if (!FCancelled)
-        ResolveNames(machines, NameWaitMs, FCancelled);
+    if (!FCancelled) {
+        const QHash<QString, QString> found = names.Wait(FCancelled);
+        for (TFoundMachine& machine : machines)
+            machine.Name = found.value(machine.Address);
+    }
     SortByAddress(machines);
     return machines;
 }

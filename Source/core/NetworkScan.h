@@ -64,13 +64,38 @@ private:
 // character in it (C0, DEL or C1) is no name and gives an empty text.
 QString PrintableHostName(const QString& aName);
 
+// When the next provoking packet may leave. An address costs at most three
+// packets on the wire, a second apart: the kernel's ARP request and, when
+// nothing answers, its two retries. So the packets on the wire in any second
+// are at most the addresses sent in the three seconds before: at most
+// WindowAddresses of them, and never more than PerSecond in one second.
+class TScanPace
+{
+public:
+    static constexpr qint64 WindowUs = 3000000;
+
+    TScanPace(int aPerSecond, int aWindowAddresses);
+    // Microseconds since the start of the scan.
+    qint64 NextDue() const;
+    void Sent(qint64 aNowUs);
+
+private:
+    qint64 FIntervalUs;
+    qsizetype FWindow;
+    qint64 FNext = 0;
+    QList<qint64> FTimes; // the last FWindow sends, oldest first
+    qsizetype FOldest = 0;
+};
+
 // Provokes address resolution for every address of the networks, paced,
-// then reads the neighbour table (IPv6 neighbours included).
+// and watches the kernel's neighbour events, so each machine is reported as
+// it answers; the table is read at the start and the end too (IPv6
+// neighbours included).
 //
-// Each provoking packet is an empty UDP datagram to the discard port. For
-// an address where nothing answers, the kernel asks up to three times
-// (one ARP request a second), so AddressesPerSecond = 60 keeps the scan
-// under about 200 packets a second on the wire; a /24 takes about five seconds.
+// Each provoking packet is an empty UDP datagram to the discard port. At
+// 400 addresses a second and at most 360 in any three seconds the wire stays
+// under 400 packets a second with the kernel's retries for silent
+// addresses: a /24 is sent in about 0.7 s, a /22 in about 6.8 s.
 class TNetworkScan
 {
 public:
@@ -80,16 +105,20 @@ public:
     bool Cancelled() const { return FCancelled; }
     qint64 PacketsSent() const { return FPacketsSent; }
 
-    int AddressesPerSecond = 60;
-    int SettleMs = 1000;   // after the last packet, for the last answers
-    int NameWaitMs = 1000; // the bound on all reverse look-ups together
+    int AddressesPerSecond = 400;
+    int WindowAddresses = 360; // room for the second packet of machines that answer
+    int SettleMs = 500;        // after the last packet, for the last answers
+    int NameWaitMs = 1000;     // how long one reverse look-up may take
     const TOuiTable* Makers = nullptr;
     // Progress (addresses done, addresses in all) and each machine as it turns up.
     std::function<void(qint64, qint64)> Progress;
     std::function<void(const TFoundMachine&)> Found;
 
 private:
-    void Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks);
+    class TNameLookups;
+    void Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks, TNameLookups& aNames);
+    void Take(const TNeighbour& aEntry, QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks,
+              TNameLookups& aNames);
 
     std::atomic<bool> FCancelled{false};
     std::atomic<qint64> FPacketsSent{0};

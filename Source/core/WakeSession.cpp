@@ -8,6 +8,7 @@
 #include "uMyRouzel.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <cstdlib>
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
@@ -23,6 +24,8 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
 {
     const QByteArray password = aFavourite ? TRouzelFavouriteItem::CheckPassword(aFavourite->Password()) : QByteArray();
     const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress, password);
+    // From here on this wake decides the status text.
+    ++FWakes;
     QString text;
     rouzel->GetPacketText(text);
     FView->ShowOutputText(text);
@@ -48,20 +51,29 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         }
     }
     try {
-        FClient.SetActive(false);
-        FClient.SetBoundIP(boundIp);
-        FClient.SetBroadcastEnabled(true);
-        FClient.SetActive(true);
-        FClient.Broadcast(rouzel->GetPacket(), port, host);
+        // In a batch the datagram may wait to leave with others: the status
+        // says sent, and FlushBatch corrects it should the send fail. A
+        // favourite with an address goes at once, so a window starts waiting
+        // for it where its status texts say so.
+        const bool watched = aFavourite && !aFavourite->Address().trimmed().isEmpty();
+        bool waits = false;
+        if (FBatch && !watched)
+            waits = FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
+        else
+            Send(rouzel->GetPacket(), port, host, boundIp);
         FView->ShowStatusText(
             ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
-        if (aFavourite)
+        if (waits)
+            FWaitingWakes.push_back(TWaitingWake{aFavourite, FWakes});
+        else if (aFavourite)
             FView->FavouriteWoken(*aFavourite);
         return true;
     } catch (const Exception& e) {
+        FlushBatch();
         FSendErrors.append(e.Message());
         FView->ShowStatusText(e.Message());
     } catch (const std::exception& e) {
+        FlushBatch();
         FSendErrors.append(QString::fromLocal8Bit(e.what()));
         FView->ShowStatusText(FSendErrors.back());
     }
@@ -75,6 +87,40 @@ bool TWakeSession::WakeField(const QString& aMacText, const TRouzelFavouriteItem
     return WakeUp(aMacText);
 }
 
+void TWakeSession::FlushBatch()
+{
+    if (!FBatch || FWaitingWakes.empty())
+        return;
+    const std::vector<TWaitingWake> waiting = std::move(FWaitingWakes);
+    FWaitingWakes.clear();
+    QStringList errors(qsizetype(waiting.size()));
+    FBatch->Flush([&errors](qsizetype aIndex, const QString& aError) { errors[aIndex] = aError; });
+    // Errors in the order of the wakes, as if each had been sent at once.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (errors[qsizetype(i)].isNull()) {
+            if (waiting[i].Favourite)
+                FView->FavouriteWoken(*waiting[i].Favourite);
+            continue;
+        }
+        FSendErrors.append(errors[qsizetype(i)]);
+        if (waiting[i].Wake == FWakes)
+            FView->ShowStatusText(errors[qsizetype(i)]);
+    }
+}
+
+void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp)
+{
+    if (FBatch) {
+        FBatch->Send(aPacket, aPort, aHost, aBoundIp);
+        return;
+    }
+    FClient.SetActive(false);
+    FClient.SetBoundIP(aBoundIp);
+    FClient.SetBroadcastEnabled(true);
+    FClient.SetActive(true);
+    FClient.Broadcast(aPacket, aPort, aHost);
+}
+
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                                         const QList<TInterfaceAddress>& aInterfaces, const QString& aHost,
                                         quint16 aPort)
@@ -86,11 +132,7 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
     for (const TInterfaceAddress& i : aInterfaces) {
         QString error;
         try {
-            FClient.SetActive(false);
-            FClient.SetBoundIP(i.Address);
-            FClient.SetBroadcastEnabled(true);
-            FClient.SetActive(true);
-            FClient.Broadcast(aPacket, aPort, limited ? i.Broadcast : aHost);
+            Send(aPacket, aPort, limited ? i.Broadcast : aHost, i.Address);
             continue;
         } catch (const Exception& e) {
             error = e.Message();
@@ -104,6 +146,7 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
         FView->ShowStatusText(sent);
         return true;
     }
+    FlushBatch();
     FSendErrors += failures;
     if (failures.size() == aInterfaces.size())
         FView->ShowStatusText(failures.join(QStringLiteral("; ")));
@@ -319,6 +362,13 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     if (FModel)
         FModel->SetList(FFav.get());
     FView->FavouritesChanged();
+    // The sends of the start-up share their sockets; the window's own sends
+    // each open one again.
+    FBatch = std::make_unique<TUdpBatch>();
+    const auto endBatch = qScopeGuard([this] {
+        FlushBatch();
+        FBatch.reset();
+    });
     SendOnStartup();
 
     if (aParams.Mac()) {
@@ -340,6 +390,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
         // Waking nothing is most likely a typo or the wrong file, which a cron
         // job would never show: it counts as a failed send.
         if (!matched) {
+            FlushBatch();
             const QString file = QDir::toNativeSeparators(FavouritesFileName());
             FSendErrors.append(
                 all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What the session shows: the MAC field, the output box and the status bar,
 // plus the two moments a window must redraw itself.
@@ -120,6 +121,11 @@ public:
     const QStringList& SendErrors() const { return FSendErrors; }
 
 private:
+    // Sends what waits in the batch and reports each failed send in order:
+    // before any other error is recorded, and at the batch's end.
+    void FlushBatch();
+    // One datagram, over the batch's sockets while there is a batch.
+    void Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
@@ -137,6 +143,16 @@ private:
     std::unique_ptr<TFavouritesModel> FModel;
     std::unique_ptr<TFileWatch> FWatch;
     TUdpClient FClient;
+    // While the start-up sends run: their sockets, kept from send to send,
+    // and the wakes whose datagrams wait in the batch's queue.
+    std::unique_ptr<TUdpBatch> FBatch;
+    struct TWaitingWake
+    {
+        const TRouzelFavouriteItem* Favourite;
+        quint64 Wake;
+    };
+    std::vector<TWaitingWake> FWaitingWakes;
+    quint64 FWakes = 0; // wakes that got as far as a packet
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;

@@ -99,11 +99,14 @@ void TRouzelI::BuildPacket()
 void TRouzelI::GetPacketText(QString& aText) const
 {
     static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    aText.reserve(aText.size() + 3 * fRouzel.size());
+    // Written in place: a batch of thousands of wakes builds one text each.
+    const qsizetype at = aText.size();
+    aText.resize(at + 3 * fRouzel.size());
+    QChar* out = aText.data() + at;
     for (char c : fRouzel) {
         const auto b = quint8(c);
-        aText += QChar(Digits[b >> 4]);
-        aText += QChar(Digits[b & 15]);
-        aText += u' ';
+        *out++ = QChar(Digits[b >> 4]);
+        *out++ = QChar(Digits[b & 15]);
+        *out++ = QChar(u' ');
     }
 }

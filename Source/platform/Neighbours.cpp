@@ -1,13 +1,17 @@
 #include "Neighbours.h"
 
+#include <QThread>
+
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -234,6 +238,68 @@ QList<TNeighbour> ReadNeighbourTable()
     }
 }
 
+TNeighbourEvents::TNeighbourEvents()
+{
+    FFd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (FFd < 0)
+        RaiseNetlinkError(errno);
+    // A scan of a /22 brings a thousand changes within seconds.
+    int size = 1 << 20;
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = 1u << (RTNLGRP_NEIGH - 1);
+    if (::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(FFd);
+        FFd = -1;
+        RaiseNetlinkError(error);
+    }
+}
+
+TNeighbourEvents::~TNeighbourEvents()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool TNeighbourEvents::TakeOverflow()
+{
+    return std::exchange(FOverflow, false);
+}
+
+QList<TNeighbour> TNeighbourEvents::Read(int aTimeoutMs)
+{
+    QList<TNeighbour> changed;
+    pollfd waiting{FFd, POLLIN, 0};
+    if (::poll(&waiting, 1, qMax(0, aTimeoutMs)) <= 0)
+        return changed;
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        sockaddr_nl sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t received =
+            ::recvfrom(FFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if (received < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ENOBUFS) {
+                FOverflow = true;
+                continue;
+            }
+            return changed; // EAGAIN: all news read
+        }
+        // Only the kernel speaks for the table; another process could send here.
+        if (sender.nl_pid != 0)
+            continue;
+        int length = int(received);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); MessageFits(header, length);
+             header = NLMSG_NEXT(header, length))
+            if (header->nlmsg_type == RTM_NEWNEIGH)
+                ReadEntry(header, changed);
+    }
+}
+
 #else
 
 bool ParseNeighbourMessages(const char*, qsizetype, QList<TNeighbour>&)
@@ -244,6 +310,20 @@ bool ParseNeighbourMessages(const char*, qsizetype, QList<TNeighbour>&)
 QList<TNeighbour> ReadNeighbourTable()
 {
     return {};
+}
+
+TNeighbourEvents::TNeighbourEvents() = default;
+TNeighbourEvents::~TNeighbourEvents() = default;
+
+QList<TNeighbour> TNeighbourEvents::Read(int aTimeoutMs)
+{
+    QThread::msleep(ulong(qMax(0, aTimeoutMs)));
+    return {};
+}
+
+bool TNeighbourEvents::TakeOverflow()
+{
+    return false;
 }
 
 #endif

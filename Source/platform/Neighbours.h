@@ -53,3 +53,28 @@ bool ParseNeighbourMessages(const char* aData, qsizetype aLength, QList<TNeighbo
 // needed). Raises ENeighbourTableException when the kernel cannot be asked;
 // elsewhere than Linux the table is empty.
 QList<TNeighbour> ReadNeighbourTable();
+
+// The kernel's news of neighbour entries as they change (RTM_NEWNEIGH on the
+// RTNLGRP_NEIGH group of rtnetlink; no root needed): a machine that answers
+// address resolution is seen the moment it does, not at the next read of the
+// whole table. Elsewhere than Linux there is never any news.
+class TNeighbourEvents
+{
+public:
+    // Raises ENeighbourTableException when the kernel cannot be asked.
+    TNeighbourEvents();
+    ~TNeighbourEvents();
+    TNeighbourEvents(const TNeighbourEvents&) = delete;
+    TNeighbourEvents& operator=(const TNeighbourEvents&) = delete;
+
+    // Waits up to aTimeoutMs (0: not at all) for news and returns the entries
+    // that changed, in the kernel's order; empty when the time ran out.
+    QList<TNeighbour> Read(int aTimeoutMs);
+    // News was lost because too much came at once: whoever needs all of it
+    // reads the table again. Reset by reading it.
+    bool TakeOverflow();
+
+private:
+    int FFd = -1;
+    bool FOverflow = false;
+};

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <vector>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -45,12 +46,22 @@ QString SystemErrorText(int aError)
 #endif
 }
 
-[[noreturn]] void RaiseSocketError(int aError, const QString& aDescription)
+QString SocketErrorText(int aError, const QString& aDescription)
 {
     QString text = gettext(QStringLiteral("Socket-Fehler # %d%s"));
     text = ReplaceFirst(text, QStringLiteral("%d"), QString::number(aError));
     text = ReplaceFirst(text, QStringLiteral("%s"), aDescription);
-    throw ESocketError(text + QStringLiteral("\r\n"));
+    return text + QStringLiteral("\r\n");
+}
+
+[[noreturn]] void RaiseSocketError(int aError, const QString& aDescription)
+{
+    throw ESocketError(SocketErrorText(aError, aDescription));
+}
+
+QString ShortSendText()
+{
+    return gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
 }
 
 [[noreturn]] void RaiseLastSocketError()
@@ -320,20 +331,160 @@ void TUdpClient::Broadcast(const QByteArray& aData, quint16 aPort, const QString
         Open(to.IsIPv6() ? AF_INET6 : AF_INET);
     }
     to.SetPort(aPort);
+    SetBroadcastOption(true);
+    const qint64 sent = SendDatagram(aData, to);
+    SetBroadcastOption(FBroadcastEnabled);
+    if (sent < aData.size())
+        throw ESocketError(ShortSendText());
+}
+
+void TUdpClient::Send(const QByteArray& aData, const TSocketAddress& aTo)
+{
+    if (SendDatagram(aData, aTo) < aData.size())
+        throw ESocketError(ShortSendText());
+}
+
+qint64 TUdpClient::SendDatagram(const QByteArray& aData, const TSocketAddress& aTo)
+{
     const auto s = decltype(::socket(0, 0, 0))(FSocket);
-    if (to.IsIPv6() && to.IsMulticast() && to.ScopeId() != 0) {
+    if (aTo.IsIPv6() && aTo.IsMulticast() && aTo.ScopeId() != 0) {
         // The scope names the interface a link-local group is reached through.
-        const unsigned int index = to.ScopeId();
+        const unsigned int index = aTo.ScopeId();
         if (::setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) != 0)
             RaiseLastSocketError();
     }
-
-    SetBroadcastOption(true);
-    const auto sent = ::sendto(s, aData.constData(), int(aData.size()), 0, static_cast<const sockaddr*>(to.Data()),
-                               socklen_t(to.Size()));
+    const auto sent = ::sendto(s, aData.constData(), int(aData.size()), 0, static_cast<const sockaddr*>(aTo.Data()),
+                               socklen_t(aTo.Size()));
     if (sent < 0)
         RaiseLastSocketError();
-    SetBroadcastOption(FBroadcastEnabled);
-    if (sent < aData.size())
-        throw ESocketError(gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")));
+    return qint64(sent);
+}
+
+TUdpBatch::~TUdpBatch() = default;
+
+TUdpClient& TUdpBatch::Client(const QString& aBoundIP, int aFamily)
+{
+    std::unique_ptr<TUdpClient>& client = FClients[{aBoundIP, aFamily}];
+    if (!client) {
+        auto opened = std::make_unique<TUdpClient>();
+        opened->SetBoundIP(aBoundIP);
+        opened->SetBroadcastEnabled(true);
+        // A failed bind leaves nothing behind: the next send tries again, as
+        // a send of its own would.
+        try {
+            if (aBoundIP.isEmpty())
+                opened->Open(aFamily);
+            else
+                opened->SetActive(true);
+        } catch (...) {
+            FClients.erase({aBoundIP, aFamily});
+            throw;
+        }
+        client = std::move(opened);
+    }
+    return *client;
+}
+
+TSocketAddress TUdpBatch::Resolve(const QString& aHost, int aFamily)
+{
+    QHash<QString, TSocketAddress>& known = FResolved[aFamily == AF_INET ? 1 : aFamily == AF_INET6 ? 2 : 0];
+    const auto found = known.constFind(aHost);
+    if (found != known.cend())
+        return *found;
+    const TSocketAddress resolved = TUdpClient::ResolveHost(aHost, aFamily);
+    known.insert(aHost, resolved);
+    return resolved;
+}
+
+TUdpClient& TUdpBatch::Prepare(quint16 aPort, const QString& aHost, const QString& aBoundIP, TSocketAddress& aTo)
+{
+    // The steps and their errors in TUdpClient's order: open, resolve, and
+    // for an unbound socket the destination's family.
+    TUdpClient* client;
+    if (aBoundIP.isEmpty()) {
+        client = &Client(aBoundIP, AF_INET);
+        aTo = Resolve(aHost, AF_UNSPEC);
+        if (aTo.IsIPv6())
+            client = &Client(aBoundIP, AF_INET6);
+    } else {
+        client = &Client(aBoundIP, 0);
+        aTo = Resolve(aHost, client->Family());
+    }
+    aTo.SetPort(aPort);
+    return *client;
+}
+
+void TUdpBatch::Send(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+{
+    TSocketAddress to;
+    TUdpClient& client = Prepare(aPort, aHost, aBoundIP, to);
+    client.Send(aData, to);
+}
+
+bool TUdpBatch::Queue(const QByteArray& aData, quint16 aPort, const QString& aHost, const QString& aBoundIP)
+{
+    TSocketAddress to;
+    TUdpClient& client = Prepare(aPort, aHost, aBoundIP, to);
+#ifdef Q_OS_LINUX
+    // A link-local group needs its interface set on the socket first.
+    if (!(to.IsIPv6() && to.IsMulticast() && to.ScopeId() != 0)) {
+        FWaiting.push_back(TWaiting{&client, aData, to});
+        return true;
+    }
+#endif
+    client.Send(aData, to);
+    return false;
+}
+
+void TUdpBatch::Flush(const std::function<void(qsizetype, const QString&)>& aFailed)
+{
+    const std::vector<TWaiting> waiting = std::move(FWaiting);
+    FWaiting.clear();
+#ifdef Q_OS_LINUX
+    // Runs for one socket at a time, in order; after a datagram the system
+    // refuses, the run goes on with the next one.
+    constexpr qsizetype MostAtOnce = 256;
+    std::vector<mmsghdr> messages;
+    std::vector<iovec> parts;
+    for (qsizetype i = 0; i < qsizetype(waiting.size());) {
+        qsizetype end = i;
+        while (end < qsizetype(waiting.size()) && end - i < MostAtOnce &&
+               waiting[size_t(end)].Client == waiting[size_t(i)].Client)
+            ++end;
+        messages.assign(size_t(end - i), mmsghdr{});
+        parts.assign(size_t(end - i), iovec{});
+        for (qsizetype k = i; k < end; ++k) {
+            const TWaiting& w = waiting[size_t(k)];
+            iovec& part = parts[size_t(k - i)];
+            part.iov_base = const_cast<char*>(w.Data.constData());
+            part.iov_len = size_t(w.Data.size());
+            msghdr& header = messages[size_t(k - i)].msg_hdr;
+            header.msg_name = const_cast<void*>(w.To.Data());
+            header.msg_namelen = socklen_t(w.To.Size());
+            header.msg_iov = &part;
+            header.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(int(waiting[size_t(i)].Client->FSocket), messages.data(), unsigned(end - i), 0);
+        if (sent < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            aFailed(i, SocketErrorText(error, SystemErrorText(error)));
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < sent; ++k)
+            if (messages[size_t(k)].msg_len < unsigned(waiting[size_t(i + k)].Data.size()))
+                aFailed(i + k, ShortSendText());
+        i += sent;
+    }
+#else
+    for (qsizetype i = 0; i < qsizetype(waiting.size()); ++i) {
+        try {
+            waiting[size_t(i)].Client->Send(waiting[size_t(i)].Data, waiting[size_t(i)].To);
+        } catch (const ESocketError& e) {
+            aFailed(i, e.Message());
+        }
+    }
+#endif
 }

@@ -18,7 +18,7 @@ class TRecordingView final : public IWakeView
 {
 public:
     QString Mac, Output, Status;
-    QStringList MacHistory;  // MAC texts in the order the session showed them
+    QStringList MacHistory; // MAC texts in the order the session showed them
     QStringList Statuses;
     int Retranslations = 0;
     int Refills = 0;
@@ -34,6 +34,13 @@ public:
         Status = aText;
         Statuses.append(aText);
     }
+    void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override
+    {
+        Woken.append(aFavourite.Name());
+        WokenAfter.append(Statuses.size());
+    }
+    QStringList Woken;     // favourites whose packet left, in order
+    QList<int> WokenAfter; // how many status texts each came after
     void LanguageApplied() override { ++Retranslations; }
     void FavouritesChanged() override { ++Refills; }
 };

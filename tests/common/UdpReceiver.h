@@ -63,15 +63,20 @@ public:
             else
                 ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
             FSources.append(QString::fromLatin1(text));
+            FSourcePorts.append(ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&from)->sin6_port
+                                                                 : reinterpret_cast<sockaddr_in*>(&from)->sin_port));
         }
         return result;
     }
 
     // The source address of every datagram received so far.
     const QStringList& Sources() const { return FSources; }
+    // The source port of each, in the same order.
+    const QList<quint16>& SourcePorts() const { return FSourcePorts; }
 
 private:
     QStringList FSources;
+    QList<quint16> FSourcePorts;
     int FSocket = -1;
     quint16 FPort = 0;
 };

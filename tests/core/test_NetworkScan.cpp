@@ -4,7 +4,10 @@
 #include "TestFiles.h"
 #include "platform/TextFile.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -214,6 +217,93 @@ private slots:
         QVERIFY(scan.Run({ScanRange(Ip(127, 0, 0, 1), 24)}).isEmpty());
         QCOMPARE(scan.PacketsSent(), 0);
         QCOMPARE(progress, 0);
+    }
+
+    // The wire as the kernel fills it when nothing answers: each address
+    // sent at t puts an ARP request on it at t, t+1 s and t+2 s. The scan's
+    // own pace, sending each packet the moment it is due, must keep every
+    // second of that under 400 packets, and still be quick about it.
+    void paceKeepsTheWireBudget_data()
+    {
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<qint64>("lastSendAtMostUs");
+        QTest::newRow("/24") << 253 << qint64(700000);
+        QTest::newRow("/22") << 1021 << qint64(6800000);
+        QTest::newRow("/22 twice over") << 2042 << qint64(16000000);
+    }
+    void paceKeepsTheWireBudget()
+    {
+        QFETCH(int, addresses);
+        const TNetworkScan defaults;
+        TScanPace pace(defaults.AddressesPerSecond, defaults.WindowAddresses);
+        QList<qint64> wire;
+        qint64 now = 0;
+        for (int i = 0; i < addresses; ++i) {
+            now = qMax(now, pace.NextDue());
+            pace.Sent(now);
+            for (int retry = 0; retry < 3; ++retry)
+                wire.append(now + retry * 1000000);
+        }
+        QFETCH(qint64, lastSendAtMostUs);
+        QVERIFY2(now <= lastSendAtMostUs, qPrintable(QString::number(now)));
+        std::sort(wire.begin(), wire.end());
+        qsizetype most = 0;
+        for (qsizetype first = 0, last = 0; last < wire.size(); ++last) {
+            while (wire[last] - wire[first] >= 1000000)
+                ++first;
+            most = qMax(most, last - first + 1);
+        }
+        QVERIFY2(most <= 400, qPrintable(QString::number(most)));
+        QVERIFY2(most >= qMin(addresses, defaults.WindowAddresses) * 9 / 10, qPrintable(QString::number(most)));
+    }
+
+    // Woken late, the scan catches up by one packet, not by a burst.
+    void paceAfterALateWakeUp()
+    {
+        TScanPace pace(100, 1000);
+        pace.Sent(0);
+        QCOMPARE(pace.NextDue(), 10000);
+        pace.Sent(500000);
+        QCOMPARE(pace.NextDue(), 500000);
+        pace.Sent(500000);
+        QCOMPARE(pace.NextDue(), 510000);
+    }
+
+    // The kernel's news of a neighbour entry arrives without asking for the
+    // table: a permanent entry added on a veth pair in the suite's private
+    // namespace.
+    void neighbourEventsReportNewEntries()
+    {
+        TNeighbourEvents events;
+        const auto ip = [](const QStringList& aArguments) {
+            return QProcess::execute(QStringLiteral("ip"), aArguments) == 0;
+        };
+        QVERIFY(
+            ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("rzevents0"), QStringLiteral("type"),
+                QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), QStringLiteral("rzevents1")}));
+        const auto removeLink = qScopeGuard([] {
+            QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("rzevents0")});
+        });
+        QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("rzevents0"), QStringLiteral("up")}));
+        QVERIFY(
+            ip({QStringLiteral("neigh"), QStringLiteral("add"), QStringLiteral("10.77.0.5"), QStringLiteral("lladdr"),
+                QStringLiteral("02:00:00:00:77:05"), QStringLiteral("dev"), QStringLiteral("rzevents0")}));
+        QList<TNeighbour> news;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 &&
+               std::none_of(news.begin(), news.end(), [](const TNeighbour& n) { return n.Address == u"10.77.0.5"; }))
+            news += events.Read(100);
+        const auto entry =
+            std::find_if(news.begin(), news.end(), [](const TNeighbour& n) { return n.Address == u"10.77.0.5"; });
+        QVERIFY(entry != news.end());
+        QCOMPARE(entry->Mac, QStringLiteral("02:00:00:00:77:05"));
+        QCOMPARE(entry->State, TNeighbourState::Permanent);
+        QCOMPARE(entry->Family, AF_INET);
+        QVERIFY(!events.TakeOverflow());
+        // Nothing more happened: the time runs out and nothing is reported.
+        QVERIFY(events.Read(50).isEmpty());
     }
 };
 

@@ -304,6 +304,101 @@ private slots:
         }
     }
 
+    // The start-up's sends share one socket per local address and family,
+    // each favourite's own destination included; a send afterwards opens its
+    // own socket, as every send of the window does.
+    void startupSendsShareOneSocket()
+    {
+        TUdpReceiver own;
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=127.0.0.1\nPort=" +
+                                        QByteArray::number(own.Port()) +
+                                        "\n[C]\nMAC=00:11:22:33:44:03\nSendOnStart=1\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:03")),
+                                                         ExpectedPacket(MacBytes("00:11:22:33:44:01")),
+                                                         ExpectedPacket(MacBytes("00:11:22:33:44:03"))}));
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:02"))});
+        const QList<quint16> ports = FReceiver.SourcePorts().mid(FReceiver.SourcePorts().size() - 3);
+        const quint16 port = ports.first();
+        QCOMPARE(ports, QList<quint16>(3, port));
+        QCOMPARE(own.SourcePorts(), QList<quint16>{port});
+        QVERIFY(session.SendErrors().isEmpty());
+        QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:03"));
+
+        QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:05")));
+        FReceiver.Receive();
+        QVERIFY(FReceiver.SourcePorts().last() != port);
+    }
+
+    // A send the system refuses amid the start-up's batch is reported for
+    // its favourite, in order, with the text a send of its own gives; the
+    // status is the last favourite's, and only the sent ones count as woken.
+    void startupRefusedSendInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("lastHost");
+        QTest::addColumn<QStringList>("woken");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{"A", "C"} << 1;
+        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{"A"} << 2;
+    }
+    void startupRefusedSendInOrder()
+    {
+        QFETCH(QByteArray, lastHost);
+        // Only loopback is up in the suite's namespace: no route to 10.9.9.9.
+        TUdpClient alone;
+        alone.SetBroadcastEnabled(true);
+        QString refusal;
+        try {
+            alone.Broadcast(ExpectedPacket(MacBytes("00:11:22:33:44:02")), 9, QStringLiteral("10.9.9.9"));
+        } catch (const ESocketError& e) {
+            refusal = e.Message();
+        }
+        QVERIFY(!refusal.isEmpty());
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=10.9.9.9\n"
+                                    "[C]\nMAC=00:11:22:33:44:03\nHost=" +
+                                        lastHost + "\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QFETCH(int, refused);
+        QCOMPARE(session.SendErrors(), QStringList(refused, refusal));
+        QTEST(view.Woken, "woken");
+        QCOMPARE(view.Status, refused == 2 ? refusal : QStringLiteral("Packet sent to 00:11:22:33:44:03"));
+        QCOMPARE(FReceiver.Receive().size(), 3 - refused);
+    }
+
+    // A favourite with an address is woken, for a window to wait for it,
+    // right after its own status text, batch or not.
+    void startupWatchedFavouriteWokenInOrder()
+    {
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\nAddress=10.9.9.1\n[B]\nMAC=00:11:22:33:44:02\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        QCOMPARE(view.Woken, (QStringList{"A", "B"}));
+        QCOMPARE(view.WokenAfter.first(), 1);
+        QCOMPARE(view.Statuses.last(), QStringLiteral("Packet sent to 00:11:22:33:44:02"));
+        QCOMPARE(FReceiver.Receive().size(), 2);
+    }
+
+    // A refused bind fails every favourite of the batch with its own message,
+    // in order, and leaves the status of the last.
+    void startupBindFailureForEachFavourite()
+    {
+        PointAtReceiver("boundIp=192.0.2.1\n");
+        WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        const QString bind =
+            QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.");
+        QCOMPARE(session.SendErrors(), (QStringList{bind, bind}));
+        QCOMPARE(view.Status, bind);
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+    }
+
     void secureOnBytesOnTheWire_data()
     {
         QTest::addColumn<QString>("password");

@@ -63,7 +63,7 @@ echo "scan of a /24: $(echo "$end - $start" | bc) s, $((after - before)) packets
 check "scan: exit 0" test "$rc" -eq 0
 check "scan: nothing on standard error" test ! -s "$WORK/scan.stderr"
 check "scan: every machine with its MAC and name, sorted, nothing else" diff "$expected" "$WORK/scan.stdout"
-check "scan: at most about 200 packets in any second" test "$(sort -n "$WORK/rate" | tail -1)" -le 220
+check "scan: at most 400 packets in any second" test "$(sort -n "$WORK/rate" | tail -1)" -le 400
 check "scan: one datagram per address at most, plus address resolution" \
     test $((after - before)) -le $((253 + 3 * 253))
 
