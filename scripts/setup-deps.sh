@@ -17,6 +17,7 @@ test_pkgs=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-extra
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
+  dbus python3 python3-dbus python3-gi xdotool
 )
 case $mode in
 run) pkgs=("${run_pkgs[@]}") ;;

@@ -82,7 +82,7 @@ const TStateRecord* TMachineStates::State(const QString& aName) const
     return it == FStates.cend() ? nullptr : &*it;
 }
 
-std::optional<TWaitTarget> TMachineStates::NextProbe()
+std::optional<TWaitTarget> TMachineStates::NextProbe(bool aWaitsOnly)
 {
     const qint64 now = Clock();
     const auto due = [this, now](const QString& aName) {
@@ -94,7 +94,7 @@ std::optional<TWaitTarget> TMachineStates::NextProbe()
     for (qsizetype i = FWaits.size() - 1; i >= 0 && !next; --i)
         if (due(FWaits[i].Target.Name))
             next = FWaits[i].Target;
-    if (!next) {
+    if (!next && !aWaitsOnly) {
         qint64 oldest = 0;
         for (const TWaitTarget& target : FTargets) {
             const auto last = FLastProbe.constFind(target.Name);
@@ -176,12 +176,17 @@ void TMachineStates::EndWait(qsizetype aIndex, bool aUp)
     const QString& name = wait.Target.Name;
     if (aUp) {
         SetState(name, TFavouriteState::Up, wait.Last.How, QString());
-        emit StatusText(gettext(QStringLiteral("%1 is up (after %2 s)")).arg(name).arg((Clock() - wait.Start) / 1000));
+        const QString text =
+            gettext(QStringLiteral("%1 is up (after %2 s)")).arg(name).arg((Clock() - wait.Start) / 1000);
+        emit StatusText(text);
+        emit WaitEnded(text);
         return;
     }
     SetState(name, wait.Probed ? StateOf(wait.Last.State) : TFavouriteState::Unknown, wait.Last.How,
              wait.Last.OtherMac);
-    emit StatusText(gettext(QStringLiteral("%1 did not answer within %2 s")).arg(name).arg(WaitSeconds));
+    const QString text = gettext(QStringLiteral("%1 did not answer within %2 s")).arg(name).arg(WaitSeconds);
+    emit StatusText(text);
+    emit WaitEnded(text);
 }
 
 void TMachineStates::Tick()
@@ -270,8 +275,8 @@ void TMachineMonitor::Tick()
         FStates.SetTargets(FSource());
     }
     FStates.Tick();
-    if (FActive && FProbe && !FInFlight)
-        if (const std::optional<TWaitTarget> next = FStates.NextProbe())
+    if (FProbe && !FInFlight)
+        if (const std::optional<TWaitTarget> next = FStates.NextProbe(!FActive))
             StartProbe(*next);
     UpdateTimer();
 }

@@ -57,8 +57,9 @@ public:
     const TStateRecord* State(const QString& aName) const;
 
     // The favourite due for a probe now, or none: a waking one first, then
-    // the one probed longest ago. Marks it as probed now.
-    std::optional<TWaitTarget> NextProbe();
+    // the one probed longest ago. Marks it as probed now. aWaitsOnly: only a
+    // waking one (a hidden window probes nothing else).
+    std::optional<TWaitTarget> NextProbe(bool aWaitsOnly = false);
     // A probe's verdict for the favourite aName.
     void Probed(const QString& aName, const TProbeVerdict& aVerdict);
     // A packet left for aTarget: without an address nothing is waited for.
@@ -73,6 +74,8 @@ public:
 signals:
     void StateChanged(const QString& aName);
     void StatusText(const QString& aText);
+    // A wait's outcome ("… is up (after … s)", "… did not answer within … s").
+    void WaitEnded(const QString& aText);
 
 private:
     struct TWait
@@ -95,7 +98,8 @@ private:
 
 // Runs the probes for TMachineStates: one at a time on a thread of its own,
 // each favourite at most every IntervalMs, and only while active (the window
-// visible). The counting of waits goes on while inactive.
+// visible). While inactive the waits after a wake go on, and only the woken
+// favourites are probed.
 class TMachineMonitor : public QObject
 {
     Q_OBJECT

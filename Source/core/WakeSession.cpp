@@ -269,7 +269,17 @@ void TWakeSession::ChooseLanguage(const QString& aCode)
 void TWakeSession::SaveSettings(const TConfig& aValues)
 {
     if (FConfig)
-        FConfig->Commit(aValues, TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces);
+        FConfig->Commit(aValues, TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces |
+                                     TConfig::KeyTray | TConfig::KeyNotify);
+}
+
+void TWakeSession::SaveWindowPosition(const QPoint& aPosition)
+{
+    if (!FConfig)
+        return;
+    TConfig values(*FConfig);
+    values.SetWindowPosition(aPosition);
+    FConfig->Commit(values, TConfig::KeyWindowPosition);
 }
 
 void TWakeSession::ReloadChangedFiles()
@@ -303,7 +313,12 @@ bool TWakeSession::Startup(const TStartPara& aParams)
         FModel->SetList(FFav.get());
     FView->FavouritesChanged();
     SendOnStartup();
+    WakeFromCommandLine(aParams);
+    return aParams.Silent();
+}
 
+void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
+{
     if (aParams.Mac()) {
         FView->ShowMacText(aParams.Value());
         WakeUp(aParams.Value());
@@ -330,7 +345,6 @@ bool TWakeSession::Startup(const TStartPara& aParams)
             FView->ShowStatusText(FSendErrors.back());
         }
     }
-    return aParams.Silent();
 }
 
 void TWakeSession::SendOnStartup()
@@ -393,7 +407,9 @@ void TWakeSession::SendOnSchedule(const QDateTime& aTime)
                               FormatLongTime(aTime.time()));
         FView->ShowMacText(item.MAC());
         // The next status text hides a failed send; the log keeps it.
-        if (!WakeUp(item.MAC(), &item))
+        if (!WakeUp(item.MAC(), &item)) {
             qCWarning(RouzelLog).noquote() << item.Name() + QStringLiteral(": ") + FSendErrors.back().trimmed();
+            FView->ScheduledWakeFailed(item.Name(), FSendErrors.back().trimmed());
+        }
     }
 }

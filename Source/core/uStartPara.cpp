@@ -51,6 +51,10 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             FWaitSeconds = ok && seconds >= 0 ? seconds : -1;
         } else if (SameTextAscii(argument, QStringLiteral("-scan"))) {
             FScan = true;
+        } else if (SameTextAscii(argument, QStringLiteral("-tray"))) {
+            FTray = true;
+        } else if (SameTextAscii(argument, QStringLiteral("-new-instance"))) {
+            FNewInstance = true;
         }
     }
 

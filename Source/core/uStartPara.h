@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // What the command line asks for: -silent, -mac <text>, -fav <name or *>,
-// -wait <seconds>, -scan.
+// -wait <seconds>, -scan, -tray, -new-instance.
 class TStartPara
 {
 public:
@@ -23,6 +23,10 @@ public:
     bool Wait() const { return FWait; }
     int WaitSeconds() const { return FWaitSeconds; }
     bool Scan() const { return FScan; }
+    // -tray: start hidden in the system tray.
+    bool Tray() const { return FTray; }
+    // -new-instance: a window of its own even where one runs on the same folder.
+    bool NewInstance() const { return FNewInstance; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
@@ -38,4 +42,6 @@ private:
     bool FWait = false;
     int FWaitSeconds = -1;
     bool FScan = false;
+    bool FTray = false;
+    bool FNewInstance = false;
 };

@@ -22,6 +22,7 @@ public:
     QStringList Statuses;
     int Retranslations = 0;
     int Refills = 0;
+    QStringList ScheduleFailures; // "name: reason"
 
     void ShowMacText(const QString& aText) override
     {
@@ -36,4 +37,8 @@ public:
     }
     void LanguageApplied() override { ++Retranslations; }
     void FavouritesChanged() override { ++Refills; }
+    void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override
+    {
+        ScheduleFailures.append(aFavourite + QStringLiteral(": ") + aReason);
+    }
 };
