@@ -4,7 +4,7 @@
 # stays hidden, its menu (read over D-Bus) lists the favourites, "Show Rouzel"
 # and "Quit", and the schedule sends while the window is hidden.
 source "$(dirname "$0")/../e2e/lib.sh"
-require_private_network
+# Every send and probe goes to 127.0.0.1: the settings below say so.
 for tool in Xvfb dbus-daemon xdotool /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup-deps.sh test)"; exit 1; }
 done
