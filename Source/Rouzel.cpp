@@ -89,7 +89,13 @@ QString UsageText()
                                "Settings and favourites (settings.ini, Favourites.ini) are in %s\n"
                                "They stay beside the program when its folder holds a file named .portable\n"
                                "or one of the two files.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory()));
+    const QString window =
+        gettext(QStringLiteral("\n"
+                               "A windowed start where Rouzel already runs on the same folder hands -mac or\n"
+                               "-fav to that window, which comes forward and sends, and exits 0.\n"
+                               "  -tray          start hidden in the system tray\n"
+                               "  -new-instance  open a window of its own even so\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.

@@ -18,6 +18,7 @@ test_pkgs=(
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
   arp-scan nmap python3-xlib
+  dbus python3 python3-dbus python3-gi xdotool
 )
 case $mode in
 run) pkgs=("${run_pkgs[@]}") ;;

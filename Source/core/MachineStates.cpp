@@ -84,7 +84,7 @@ const TStateRecord* TMachineStates::State(const QString& aName) const
     return it == FStates.cend() ? nullptr : &*it;
 }
 
-std::optional<TWaitTarget> TMachineStates::NextProbe(const QSet<QString>& aBusy)
+std::optional<TWaitTarget> TMachineStates::NextProbe(const QSet<QString>& aBusy, bool aWaitsOnly)
 {
     const qint64 now = Clock();
     const auto due = [this, now, &aBusy](const QString& aName) {
@@ -98,7 +98,7 @@ std::optional<TWaitTarget> TMachineStates::NextProbe(const QSet<QString>& aBusy)
     for (qsizetype i = FWaits.size() - 1; i >= 0 && !next; --i)
         if (due(FWaits[i].Target.Name))
             next = FWaits[i].Target;
-    if (!next) {
+    if (!next && !aWaitsOnly) {
         qint64 oldest = 0;
         for (const TWaitTarget& target : FTargets) {
             if (aBusy.contains(target.Name))
@@ -185,12 +185,17 @@ void TMachineStates::EndWait(qsizetype aIndex, bool aUp)
     const QString& name = wait.Target.Name;
     if (aUp) {
         SetState(name, TFavouriteState::Up, wait.Last.How, QString());
-        emit StatusText(gettext(QStringLiteral("%1 is up (after %2 s)")).arg(name).arg((Clock() - wait.Start) / 1000));
+        const QString text =
+            gettext(QStringLiteral("%1 is up (after %2 s)")).arg(name).arg((Clock() - wait.Start) / 1000);
+        emit StatusText(text);
+        emit WaitEnded(text);
         return;
     }
     SetState(name, wait.Probed ? StateOf(wait.Last.State) : TFavouriteState::Unknown, wait.Last.How,
              wait.Last.OtherMac);
-    emit StatusText(gettext(QStringLiteral("%1 did not answer within %2 s")).arg(name).arg(WaitSeconds));
+    const QString text = gettext(QStringLiteral("%1 did not answer within %2 s")).arg(name).arg(WaitSeconds);
+    emit StatusText(text);
+    emit WaitEnded(text);
 }
 
 void TMachineStates::Tick()
@@ -287,10 +292,10 @@ void TMachineMonitor::Tick()
 
 void TMachineMonitor::StartDueProbes()
 {
-    if (!FActive || !FProbe)
+    if (!FProbe)
         return;
     while (FInFlight.size() < Concurrency)
-        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight))
+        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight, !FActive))
             StartProbe(*next);
         else
             break;

@@ -59,7 +59,8 @@ public:
 
     // The favourite due for a probe now, or none: a waking one first, then
     // the one probed longest ago; none of aBusy. Marks it as probed now.
-    std::optional<TWaitTarget> NextProbe(const QSet<QString>& aBusy = {});
+    // aWaitsOnly: only a waking one (a hidden window probes nothing else).
+    std::optional<TWaitTarget> NextProbe(const QSet<QString>& aBusy = {}, bool aWaitsOnly = false);
     // A probe's verdict for the favourite aName; an unsettled one changes nothing.
     void Probed(const QString& aName, const TProbeVerdict& aVerdict);
     // A packet left for aTarget: without an address nothing is waited for.
@@ -74,6 +75,8 @@ public:
 signals:
     void StateChanged(const QString& aName);
     void StatusText(const QString& aText);
+    // A wait's outcome ("… is up (after … s)", "… did not answer within … s").
+    void WaitEnded(const QString& aText);
 
 private:
     struct TWait
@@ -97,8 +100,8 @@ private:
 // Runs the probes for TMachineStates: side by side on a pool of threads (up
 // to Concurrency rounds at once, so a silent address holds up only itself;
 // the probe paces the packets of all of them), each favourite at most every
-// IntervalMs, and only while active (the window visible). The counting of
-// waits goes on while inactive.
+// IntervalMs, and only while active (the window visible). While inactive the
+// waits after a wake go on, and only the woken favourites are probed.
 class TMachineMonitor : public QObject
 {
     Q_OBJECT

@@ -322,14 +322,25 @@ void TWakeSession::SaveSettings(const TConfig& aShown, const TConfig& aValues)
     if (!FConfig)
         return;
     const int dialogKeys = TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces;
+    // Written only once changed, like allInterfaces.
+    const int optionalKeys = TConfig::KeyTray | TConfig::KeyNotify;
     // A key the file lacks holds no other window's value yet.
-    FConfig->Commit(aValues, aShown.DifferingKeys(aValues) & dialogKeys, dialogKeys);
+    FConfig->Commit(aValues, aShown.DifferingKeys(aValues) & (dialogKeys | optionalKeys), dialogKeys);
 }
 
 void TWakeSession::SaveSettings(const TConfig& aValues)
 {
     if (FConfig)
         SaveSettings(*FConfig, aValues);
+}
+
+void TWakeSession::SaveWindowPosition(const QPoint& aPosition)
+{
+    if (!FConfig)
+        return;
+    TConfig values(*FConfig);
+    values.SetWindowPosition(aPosition);
+    FConfig->Commit(values, TConfig::KeyWindowPosition);
 }
 
 void TWakeSession::ReloadChangedFiles()
@@ -370,7 +381,12 @@ bool TWakeSession::Startup(const TStartPara& aParams)
         FBatch.reset();
     });
     SendOnStartup();
+    WakeFromCommandLine(aParams);
+    return aParams.Silent();
+}
 
+void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
+{
     if (aParams.Mac()) {
         FView->ShowMacText(aParams.Value());
         WakeUp(aParams.Value());
@@ -398,7 +414,6 @@ bool TWakeSession::Startup(const TStartPara& aParams)
             FView->ShowStatusText(FSendErrors.back());
         }
     }
-    return aParams.Silent();
 }
 
 void TWakeSession::SendOnStartup()
@@ -461,7 +476,9 @@ void TWakeSession::SendOnSchedule(const QDateTime& aTime)
                               FormatLongTime(aTime.time()));
         FView->ShowMacText(item.MAC());
         // The next status text hides a failed send; the log keeps it.
-        if (!WakeUp(item.MAC(), &item))
+        if (!WakeUp(item.MAC(), &item)) {
             qCWarning(RouzelLog).noquote() << item.Name() + QStringLiteral(": ") + FSendErrors.back().trimmed();
+            FView->ScheduledWakeFailed(item.Name(), FSendErrors.back().trimmed());
+        }
     }
 }

@@ -29,6 +29,12 @@ public:
     virtual void FavouritesChanged() {}
     // A packet for aFavourite left on at least one way.
     virtual void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
+    // A scheduled wake of aFavourite failed for aReason (already the status text).
+    virtual void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason)
+    {
+        Q_UNUSED(aFavourite);
+        Q_UNUSED(aReason);
+    }
 };
 
 // Everything the main window does that is not drawing: the settings, the
@@ -73,6 +79,8 @@ public:
     void SaveSettings(const TConfig& aShown, const TConfig& aValues);
     // The same against the values this session holds now.
     void SaveSettings(const TConfig& aValues);
+    // Where the user moved the window; the one key alone.
+    void SaveWindowPosition(const QPoint& aPosition);
 
     // Takes in what was written to either file since we last read or wrote it.
     void ReloadChangedFiles();
@@ -96,6 +104,9 @@ public:
     // raised and leaves what was built so far in place.
     bool Startup(const TStartPara& aParams);
     void SendOnStartup();
+    // The -mac and -fav of aParams, as at the end of the start-up sequence;
+    // also what a later start hands the running window.
+    void WakeFromCommandLine(const TStartPara& aParams);
     void ApplyLanguage(const QString& aCode);
 
     // Raises ERouzelFavouriteException when a favourite other than aItem

@@ -8,6 +8,9 @@ namespace {
 const QString Section = QStringLiteral("settings");
 const QString AllInterfacesKey = QStringLiteral("allInterfaces");
 const QString WaitSecondsKey = QStringLiteral("waitSeconds");
+const QString TrayKey = QStringLiteral("tray");
+const QString NotifyKey = QStringLiteral("notify");
+const QString WindowPositionKey = QStringLiteral("windowPosition");
 } // namespace
 
 TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
@@ -22,7 +25,8 @@ TConfig::TConfig(const QString& aFileName)
 TConfig::TConfig(const TConfig& aOther)
     : FIni(std::make_unique<TIniFile>(aOther.FileName(), TIniFile::StartEmpty)), FStamp(aOther.FStamp),
       FLanguage(aOther.FLanguage), FBinding(aOther.FBinding), FPort(aOther.FPort), FHost(aOther.FHost),
-      FAllInterfaces(aOther.FAllInterfaces), FWaitSeconds(aOther.FWaitSeconds)
+      FAllInterfaces(aOther.FAllInterfaces), FWaitSeconds(aOther.FWaitSeconds), FTray(aOther.FTray),
+      FNotify(aOther.FNotify), FWindowPosition(aOther.FWindowPosition)
 {
 }
 
@@ -36,6 +40,23 @@ void TConfig::LoadFromFile()
     SetPort(FIni->ReadInteger(Section, QStringLiteral("port"), DefaultPort));
     SetAllInterfaces(FIni->ReadInteger(Section, AllInterfacesKey, 0) != 0);
     SetWaitSeconds(FIni->ReadInteger(Section, WaitSecondsKey, DefaultWaitSeconds));
+    SetTray(FIni->ReadInteger(Section, TrayKey, 0) != 0);
+    SetNotify(FIni->ReadInteger(Section, NotifyKey, 1) != 0);
+    SetWindowPosition(ParsePosition(FIni->ReadString(Section, WindowPositionKey, QString())));
+}
+
+std::optional<QPoint> TConfig::ParsePosition(const QString& aText)
+{
+    const QStringList parts = aText.split(u',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<qint32> x = TryStrToInt(parts[0].trimmed());
+    const std::optional<qint32> y = TryStrToInt(parts[1].trimmed());
+    // Far beyond any desktop: a value no window system would place.
+    constexpr qint32 limit = 1000000;
+    if (!x || !y || qAbs(*x) > limit || qAbs(*y) > limit)
+        return std::nullopt;
+    return QPoint(*x, *y);
 }
 
 void TConfig::SaveToFile()
@@ -71,6 +92,13 @@ void TConfig::Commit(const TConfig& aValues, int aKeys, int aKeysIfMissing)
     if ((aKeys & KeyWaitSeconds) &&
         (aValues.FWaitSeconds != DefaultWaitSeconds || next.ReadString(Section, WaitSecondsKey, absent) != absent))
         next.WriteInteger(Section, WaitSecondsKey, aValues.FWaitSeconds);
+    if ((aKeys & KeyTray) && (aValues.FTray || next.ReadString(Section, TrayKey, absent) != absent))
+        next.WriteInteger(Section, TrayKey, aValues.FTray ? 1 : 0);
+    if ((aKeys & KeyNotify) && (!aValues.FNotify || next.ReadString(Section, NotifyKey, absent) != absent))
+        next.WriteInteger(Section, NotifyKey, aValues.FNotify ? 1 : 0);
+    if ((aKeys & KeyWindowPosition) && aValues.FWindowPosition)
+        next.WriteString(Section, WindowPositionKey,
+                         QStringLiteral("%1,%2").arg(aValues.FWindowPosition->x()).arg(aValues.FWindowPosition->y()));
     next.UpdateFile();
     FStamp = TFileStamp::Of(fileName);
     *FIni = std::move(next);
@@ -103,5 +131,11 @@ int TConfig::DifferingKeys(const TConfig& aOther) const
         keys |= KeyAllInterfaces;
     if (FWaitSeconds != aOther.FWaitSeconds)
         keys |= KeyWaitSeconds;
+    if (FTray != aOther.FTray)
+        keys |= KeyTray;
+    if (FNotify != aOther.FNotify)
+        keys |= KeyNotify;
+    if (FWindowPosition != aOther.FWindowPosition)
+        keys |= KeyWindowPosition;
     return keys;
 }

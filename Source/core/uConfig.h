@@ -3,8 +3,10 @@
 #include "../platform/IniFile.h"
 #include "FileLock.h"
 
+#include <QPoint>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // The four user settings, read from settings.ini when created and written
 // back only by SaveToFile.
@@ -28,7 +30,10 @@ public:
         KeyPort = 8,
         KeyAllInterfaces = 16,
         KeyWaitSeconds = 32,
-        AllKeys = 63
+        KeyTray = 64,
+        KeyNotify = 128,
+        KeyWindowPosition = 256,
+        AllKeys = 511
     };
 
     const QString& FileName() const { return FIni->FileName(); }
@@ -54,6 +59,12 @@ public:
     bool AllInterfaces() const { return FAllInterfaces; }
     // How long the window waits for a woken favourite to answer.
     int WaitSeconds() const { return FWaitSeconds; }
+    // Closing the window hides it in the system tray.
+    bool Tray() const { return FTray; }
+    // Desktop notifications of wakes and failed scheduled wakes.
+    bool Notify() const { return FNotify; }
+    // Where the window was last moved to; none before the first move.
+    const std::optional<QPoint>& WindowPosition() const { return FWindowPosition; }
 
     void SetLanguage(const QString& aValue) { FLanguage = aValue; }
     void SetBoundIp(const QString& aValue) { FBinding = aValue; }
@@ -63,6 +74,11 @@ public:
     void SetAllInterfaces(bool aValue) { FAllInterfaces = aValue; }
     // Below one second means the default.
     void SetWaitSeconds(qint32 aValue) { FWaitSeconds = aValue < 1 ? DefaultWaitSeconds : aValue; }
+    void SetTray(bool aValue) { FTray = aValue; }
+    void SetNotify(bool aValue) { FNotify = aValue; }
+    void SetWindowPosition(const std::optional<QPoint>& aValue) { FWindowPosition = aValue; }
+    // "x,y" as the file keeps it; none for anything else.
+    static std::optional<QPoint> ParsePosition(const QString& aText);
 
     static inline const QString DefaultLanguage = QStringLiteral("en");
     static inline const QString DefaultHost = QStringLiteral("255.255.255.255");
@@ -78,4 +94,7 @@ private:
     QString FHost;
     bool FAllInterfaces = false;
     int FWaitSeconds = DefaultWaitSeconds;
+    bool FTray = false;
+    bool FNotify = true;
+    std::optional<QPoint> FWindowPosition;
 };

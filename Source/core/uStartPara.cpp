@@ -89,6 +89,10 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             FWaitSeconds = ok && seconds >= 0 ? seconds : -1;
         } else if (name == u"scan") {
             FScan = true;
+        } else if (name == u"tray") {
+            FTray = true;
+        } else if (name == u"new-instance") {
+            FNewInstance = true;
         }
     }
 

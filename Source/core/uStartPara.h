@@ -36,6 +36,8 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"fav", 1, TSwitchKind::Own},
     {u"wait", 1, TSwitchKind::Own},
     {u"scan", 0, TSwitchKind::Own},
+    {u"tray", 0, TSwitchKind::Own},
+    {u"new-instance", 0, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -70,7 +72,7 @@ inline constexpr TSwitch KnownSwitches[] = {
 const TSwitch* FindSwitch(QStringView aArgument, std::span<const TSwitch> aSwitches = KnownSwitches);
 
 // What the command line asks for: -silent, -mac <text>, -fav <name or *>,
-// -wait <seconds>, -scan, and the answers -h/--help and --version.
+// -wait <seconds>, -scan, -tray, -new-instance, and the answers -h/--help and --version.
 class TStartPara
 {
 public:
@@ -94,6 +96,10 @@ public:
     // The first argument that looks like a switch (a "-" and more) but is
     // none, outside the values of a switch; empty when there is none.
     const QString& UnknownSwitch() const { return FUnknownSwitch; }
+    // -tray: start hidden in the system tray.
+    bool Tray() const { return FTray; }
+    // -new-instance: a window of its own even where one runs on the same folder.
+    bool NewInstance() const { return FNewInstance; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
@@ -111,4 +117,6 @@ private:
     bool FScan = false;
     QString FAnswer;
     QString FUnknownSwitch;
+    bool FTray = false;
+    bool FNewInstance = false;
 };

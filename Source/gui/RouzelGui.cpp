@@ -3,12 +3,15 @@
 
 #include "ErrorBox.h"
 #include "FirstPaintExit.h"
+#include "InstanceServer.h"
 #include "RouzelApplication.h"
 #include "platform/Catalog.h"
 #include "platform/SysUtils.h"
 #include "uMain.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -26,6 +29,21 @@ QIcon ProgramIcon()
 void ExitAfterFirstPaint(QWidget* aWindow)
 {
     aWindow->installEventFilter(new TFirstPaintExit(aWindow));
+}
+
+// The socket of the window on this settings folder; empty where there can be
+// none (no runtime folder, or one that is not safely ours).
+QString InstanceSocketPath()
+{
+    const QString folder = InstanceSocketFolder();
+    if (folder.isEmpty())
+        return QString();
+    QString error;
+    if (!PrepareSocketFolder(folder, error)) {
+        qCWarning(RouzelLog).noquote() << folder + QStringLiteral(": ") + error;
+        return QString();
+    }
+    return folder + InstanceSocketName(ConfigDirectory());
 }
 
 } // namespace
@@ -61,7 +79,30 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const bool userStyle = UserStyleRequested(arguments);
 
+    // One window per user and folder: a later start hands its command line to
+    // it and ends. Silent starts never get here; -new-instance opts out.
+    const TStartPara params;
+    const QString socketPath = params.NewInstance() ? QString() : InstanceSocketPath();
+    bool languageChosen = false;
+    if (!socketPath.isEmpty() && !aFailure && QFileInfo::exists(socketPath)) {
+        // A refusal is told in the stored language.
+        UseLanguage(QString());
+        languageChosen = true;
+        QString error;
+        switch (HandOverToRunning(socketPath, EncodeHandOver(HandOverOf(params)), error)) {
+        case THandOverResult::Done:
+            return 0;
+        case THandOverResult::Failed:
+            std::fprintf(stderr, "rouzel: %s\n", MessageWithFullStop(error).toLocal8Bit().constData());
+            return 1;
+        case THandOverResult::NoneRunning:
+            break;
+        }
+    }
+
     TRouzelApplication application(*argc, argv);
+    // The main window ends the program when it closes (see its closeEvent).
+    TRouzelApplication::setQuitOnLastWindowClosed(false);
     TRouzelApplication::setApplicationName(ApplicationTitle);
     // Wayland matches the window to the installed desktop entry (and its icon) by this id.
     TRouzelApplication::setDesktopFileName(QStringLiteral("org.rouzel.Rouzel"));
@@ -73,7 +114,7 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
     SetCatalogWarningHandler(
         [](const QString& aText) { MessageBoxes().ShowWarning(QApplication::activeWindow(), aText); });
     // The silent start has already chosen the stored language.
-    if (!aFailure)
+    if (!aFailure && !languageChosen)
         UseLanguage(QString());
     InstallCatalogTranslator(new TCatalogTranslator(&application));
 
@@ -84,8 +125,13 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
     } else {
         mainform = std::make_unique<TMainform>(ConfigDirectory());
     }
+    TInstanceServer server;
+    if (!socketPath.isEmpty() && server.Listen(socketPath))
+        QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
+    mainform->SetTrayStart(params.Tray());
     // The favourite and settings dialogs are made when first opened.
-    mainform->show();
+    if (!mainform->StartsHidden())
+        mainform->show();
     // For the start-up benchmark: end as soon as the window is first painted,
     // without the teardown, as its reference program does.
     if (qEnvironmentVariableIsSet("ROUZEL_QUIT_WHEN_SHOWN"))

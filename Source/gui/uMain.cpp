@@ -1,7 +1,10 @@
 #include "uMain.h"
 
+#include "DesktopNotifier.h"
 #include "ErrorBox.h"
 #include "StateIcons.h"
+#include "TrayIcon.h"
+#include "core/Autostart.h"
 #include "platform/Catalog.h"
 #include "platform/TimeText.h"
 #include "uAboutForm.h"
@@ -11,10 +14,13 @@
 #include "ViewText.h"
 #include "ui_uMain.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTextDocumentFragment>
@@ -114,6 +120,8 @@ TMainform::TMainform(QWidget* aParent)
     FMonitor = new TMachineMonitor(MakeMachineProbe(), this);
     FMonitor->setObjectName(QStringLiteral("MachineMonitor"));
     connect(&FMonitor->States(), &TMachineStates::StatusText, this, &TMainform::ShowStatusText);
+    FNotifier = std::make_shared<TDesktopNotifier>();
+    connect(&FMonitor->States(), &TMachineStates::WaitEnded, this, [this](const QString& aText) { Notify(aText); });
 
     // Searching the icon theme costs a fifth of the start: the pictures are
     // looked up when their menu first opens.
@@ -218,6 +226,8 @@ void TMainform::AttachSession()
     const auto changed = [this] {
         FMonitor->TargetsChanged();
         UpdateEmptyHint();
+        if (FTray)
+            FTray->UpdateToolTip();
     };
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &QAbstractItemModel::rowsInserted, this, changed);
@@ -228,6 +238,7 @@ void TMainform::AttachSession()
                     FMonitor->TargetsChanged();
             });
     UpdateEmptyHint();
+    UpdateTray();
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainform::ListView_FavouriteSelectItem);
     // A reload from another window refills the list; the selected favourite
@@ -319,10 +330,12 @@ void TMainform::showEvent(QShowEvent* aEvent)
 {
     QMainWindow::showEvent(aEvent);
     // Probes run while the window can be seen, a restore after a minimize too.
-    if (!FCloseDirect)
-        FMonitor->SetActive(true);
+    FShown = true;
+    UpdateProbing();
     if (aEvent->spontaneous())
         return;
+    if (!FPlaced && !FCloseDirect)
+        PlaceWindow();
     if (FCloseDirect)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -330,7 +343,143 @@ void TMainform::showEvent(QShowEvent* aEvent)
 void TMainform::hideEvent(QHideEvent* aEvent)
 {
     QMainWindow::hideEvent(aEvent);
-    FMonitor->SetActive(false);
+    FShown = false;
+    UpdateProbing();
+    SavePosition();
+}
+
+void TMainform::closeEvent(QCloseEvent* aEvent)
+{
+    if (!FQuitting && !FCloseDirect && TrayOn()) {
+        aEvent->ignore();
+        hide();
+        return;
+    }
+    QMainWindow::closeEvent(aEvent);
+    // The program ends with this window, not with the last window that
+    // closes: an error box closed while hidden in the tray must not end it.
+    QCoreApplication::quit();
+}
+
+void TMainform::UpdateProbing()
+{
+    FMonitor->SetActive((FShown && !FCloseDirect) || (FTray && FTray->MenuOpen()));
+}
+
+bool TMainform::TrayOn() const
+{
+    const TConfig* config = FSession ? FSession->Config() : nullptr;
+    return !FCloseDirect && ((config && config->Tray()) || FTrayStart) && TrayAvailable();
+}
+
+void TMainform::SetTrayStart(bool aTrayStart)
+{
+    FTrayStart = aTrayStart;
+    UpdateTray();
+}
+
+bool TMainform::StartsHidden() const
+{
+    return FTrayStart && TrayOn();
+}
+
+void TMainform::UpdateTray()
+{
+    const bool on = TrayOn();
+    if (on && !FTray) {
+        FTray = new TTrayIcon(*this);
+        connect(FTray, &TTrayIcon::MenuOpenChanged, this, &TMainform::UpdateProbing);
+    }
+    if (FTray)
+        FTray->SetVisible(on);
+    // Turned off while hidden: nothing else could bring the window back.
+    if (!on && !isVisible() && FPlaced && !FQuitting && !FCloseDirect)
+        ShowFromTray();
+}
+
+void TMainform::Notify(const QString& aSummary, const QString& aBody)
+{
+    const TConfig* config = FSession ? FSession->Config() : nullptr;
+    if (FNotifier && (!config || config->Notify()))
+        FNotifier->Notify(aSummary, aBody);
+}
+
+void TMainform::ShowFromTray()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TMainform::Quit()
+{
+    FQuitting = true;
+    close();
+}
+
+void TMainform::WakeFavourite(const QString& aName)
+{
+    const TRouzelFavouriteList* favourites = FSession->Favourites();
+    const qsizetype index = favourites ? favourites->IndexOfExactName(aName) : -1;
+    if (index < 0)
+        return;
+    // A copy: a reload during the send must not pull it away.
+    const TRouzelFavouriteItem item = (*favourites)[index];
+    try {
+        ShowMacText(item.MAC());
+        FSession->WakeUp(item.MAC(), &item);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TMainform::HandOver(const THandOver& aHandOver)
+{
+    if (aHandOver.Show)
+        ShowFromTray();
+    if (aHandOver.Arguments.isEmpty() || !FSession->Favourites())
+        return;
+    try {
+        FSession->WakeFromCommandLine(TStartPara(QStringList{QStringLiteral("rouzel")} + aHandOver.Arguments));
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TMainform::ScheduledWakeFailed(const QString& aFavourite, const QString& aReason)
+{
+    Notify(gettext(QStringLiteral("The scheduled wake of %1 failed")).arg(aFavourite), aReason);
+}
+
+void TMainform::PlaceWindow()
+{
+    FPlaced = true;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const TConfig* config = FSession ? FSession->Config() : nullptr;
+    move(WindowPlace(config ? config->WindowPosition() : std::nullopt, frameGeometry().size(), screens,
+                     primary->availableGeometry()));
+    FPlacedAt = pos();
+}
+
+void TMainform::SavePosition()
+{
+    if (!FPlaced || pos() == FPlacedAt || !FSession || !FSession->Config())
+        return;
+    try {
+        FSession->SaveWindowPosition(pos());
+        FPlacedAt = pos();
+    } catch (const Exception& e) {
+        // Not worth a box while the window goes; the log keeps it.
+        qCWarning(RouzelLog).noquote() << e.Message();
+    }
 }
 
 void TMainform::changeEvent(QEvent* aEvent)
@@ -496,10 +645,17 @@ void TMainform::ShowSettingsForm()
     TConfig values(shown);
     TFormSettings* form = FormSettings();
     form->SetConfig(&values);
+    form->SetTrayAvailable(TrayAvailable());
+    const bool startAtLogin = AutostartEnabled();
+    form->SetStartAtLogin(startAtLogin);
     const int result = form->exec();
     form->SetConfig(nullptr);
-    if (result == QDialog::Accepted)
-        FSession->SaveSettings(shown, values);
+    if (result != QDialog::Accepted)
+        return;
+    FSession->SaveSettings(shown, values);
+    if (form->StartAtLogin() != startAtLogin)
+        SetAutostart(form->StartAtLogin(), ProgramFilePath());
+    UpdateTray();
 }
 
 void TMainform::ShowAboutForm()
@@ -515,7 +671,7 @@ void TMainform::Button_WakeUpClick()
 
 void TMainform::Close1Click()
 {
-    close();
+    Quit();
 }
 
 void TMainform::Add1Click()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/Background.h"
 #include "core/MachineStates.h"
+#include "core/SingleInstance.h"
 #include "core/WakeSession.h"
 
 #include <QMainWindow>
@@ -15,6 +17,7 @@ class QTimer;
 class TElidedLabel;
 class TFavForm;
 class TFormSettings;
+class TTrayIcon;
 
 // The main window: the MAC field with WAKE, the output box, the favourites,
 // the status bar and the menu. The session does the work; the window shows
@@ -47,16 +50,38 @@ public:
     void ShowSettingsForm();
     void ShowAboutForm();
 
+    // In the background. A -tray start keeps the tray icon for this run and
+    // starts hidden where a tray exists.
+    void SetTrayStart(bool aTrayStart);
+    bool StartsHidden() const;
+    // Closing hides the window: the tray is on (setting or -tray) and exists.
+    bool TrayOn() const;
+    TTrayIcon* Tray() const { return FTray; }
+    void SetNotifier(std::shared_ptr<INotifier> aNotifier) { FNotifier = std::move(aNotifier); }
+    // A notification unless the user turned them off.
+    void Notify(const QString& aSummary, const QString& aBody = QString());
+    // Shown, raised and activated.
+    void ShowFromTray();
+    // Ends the program, whatever the tray setting.
+    void Quit();
+    // Wakes the favourite named exactly aName (the tray menu's click).
+    void WakeFavourite(const QString& aName);
+    // What a later start handed over: shows the window unless it was a -tray
+    // start, then does the sends its command line asked for.
+    void HandOver(const THandOver& aHandOver);
+
     void ShowMacText(const QString& aText) override;
     void ShowOutputText(const QString& aText) override;
     void ShowStatusText(const QString& aText) override;
     void LanguageApplied() override;
     void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
+    void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
     void hideEvent(QHideEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
+    void closeEvent(QCloseEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private slots:
@@ -89,6 +114,15 @@ private:
     void ClearSelection();
     TFavForm* FavForm();
     TFormSettings* FormSettings();
+    // The tray icon as the setting, -tray and the desktop ask; closing quits
+    // the program only without it.
+    void UpdateTray();
+    // Probes run while the window is seen or the tray menu is open.
+    void UpdateProbing();
+    // The stored place, or the centre when that is off every screen.
+    void PlaceWindow();
+    // Keeps the place the user moved the window to.
+    void SavePosition();
 
     std::unique_ptr<Ui::TMainform> ui;
     std::unique_ptr<TWakeSession> FOwnSession;
@@ -104,4 +138,11 @@ private:
     QTimer* Timer2s = nullptr;
     TFavForm* FFavForm = nullptr;
     TFormSettings* FFormSettings = nullptr;
+    TTrayIcon* FTray = nullptr;
+    std::shared_ptr<INotifier> FNotifier;
+    bool FTrayStart = false;
+    bool FQuitting = false;
+    bool FShown = false;
+    bool FPlaced = false;
+    QPoint FPlacedAt; // where the window was put; a move elsewhere is saved
 };

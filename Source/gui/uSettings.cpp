@@ -54,6 +54,13 @@ void TFormSettings::FormShow()
     ui->EditHost->setText(FConfig->Host());
     ui->EditPort->setText(QString::number(FConfig->Port()));
     ui->CheckBoxAllInterfaces->setChecked(FConfig->AllInterfaces());
+    ui->CheckBoxTray->setChecked(FConfig->Tray() && FTrayAvailable);
+    ui->CheckBoxTray->setEnabled(FTrayAvailable);
+    ui->CheckBoxTray->setToolTip(
+        FTrayAvailable ? QString()
+                       : gettext(QStringLiteral("This desktop shows no system tray: closing the window ends Rouzel.")));
+    ui->CheckBoxNotify->setChecked(FConfig->Notify());
+    ui->CheckBoxAutostart->setChecked(FStartAtLogin);
     EditBoundIpChange();
     ui->EditBoundIp->setFocus();
 }
@@ -65,8 +72,18 @@ void TFormSettings::ButtonOkClick()
         FConfig->SetHost(ui->EditHost->text());
         FConfig->SetPort(StrToIntDef(ui->EditPort->text(), TConfig::DefaultPort));
         FConfig->SetAllInterfaces(ui->CheckBoxAllInterfaces->isChecked());
+        // Without a tray the stored choice stays for a desktop that has one.
+        if (FTrayAvailable)
+            FConfig->SetTray(ui->CheckBoxTray->isChecked());
+        FConfig->SetNotify(ui->CheckBoxNotify->isChecked());
     }
+    FStartAtLogin = ui->CheckBoxAutostart->isChecked();
     accept();
+}
+
+void TFormSettings::SetTrayAvailable(bool aAvailable)
+{
+    FTrayAvailable = aAvailable;
 }
 
 void TFormSettings::ButtonDefaultsClick()

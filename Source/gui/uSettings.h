@@ -22,6 +22,11 @@ public:
 
     TConfig* Config() const { return FConfig; }
     void SetConfig(TConfig* aValue) { FConfig = aValue; }
+    // Without a tray the tray setting cannot be turned on, and says why.
+    void SetTrayAvailable(bool aAvailable);
+    // Start at login is the autostart entry, not a key: given and read apart.
+    void SetStartAtLogin(bool aValue) { FStartAtLogin = aValue; }
+    bool StartAtLogin() const { return FStartAtLogin; }
 
 private slots:
     void ButtonOkClick();
@@ -39,4 +44,6 @@ private:
 
     std::unique_ptr<Ui::TFormSettings> ui;
     TConfig* FConfig = nullptr;
+    bool FTrayAvailable = true;
+    bool FStartAtLogin = false;
 };

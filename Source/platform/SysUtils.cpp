@@ -213,6 +213,12 @@ QString ConfigDirectory()
     return QDir::cleanPath(base) + QStringLiteral("/rouzel/");
 }
 
+QString XdgConfigHome()
+{
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::cleanPath(QDir::isAbsolutePath(base) ? base : HomeDirectory() + QStringLiteral("/.config"));
+}
+
 bool ForceDirectories(const QString& aDirectory)
 {
     const QString path = QDir::cleanPath(QDir(aDirectory).absolutePath());

@@ -36,6 +36,8 @@ QString ProgramFilePath();
 // $XDG_CONFIG_HOME/rouzel/ (~/.config/rouzel/ when that is unset or relative).
 // Deciding creates nothing; the folder is made by the first save.
 QString ConfigDirectory();
+// $XDG_CONFIG_HOME, or ~/.config when that is unset or relative; no trailing separator.
+QString XdgConfigHome();
 // Makes aDirectory and any missing parents, each readable by its owner alone
 // as the XDG rules ask; true when it exists afterwards.
 bool ForceDirectories(const QString& aDirectory);

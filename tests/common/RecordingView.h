@@ -22,6 +22,7 @@ public:
     QStringList Statuses;
     int Retranslations = 0;
     int Refills = 0;
+    QStringList ScheduleFailures; // "name: reason"
 
     void ShowMacText(const QString& aText) override
     {
@@ -43,4 +44,8 @@ public:
     QList<int> WokenAfter; // how many status texts each came after
     void LanguageApplied() override { ++Retranslations; }
     void FavouritesChanged() override { ++Refills; }
+    void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override
+    {
+        ScheduleFailures.append(aFavourite + QStringLiteral(": ") + aReason);
+    }
 };

@@ -427,6 +427,29 @@ private slots:
             QCOMPARE(monitor.States().State(targets[i].Name)->State, TFavouriteState::Up);
     }
 
+    // Hidden (inactive), a woken favourite is still probed and its wait ends
+    // with an outcome; the others are not probed at all.
+    void inactiveMonitorProbesOnlyTheWoken()
+    {
+        auto probe = std::make_shared<TFakeProbe>();
+        TMachineMonitor monitor(probe);
+        UseFakeClocks(monitor.States());
+        const TWaitTarget lab{u"Lab"_s, u"10.0.0.4"_s, u"02:00:00:00:00:0B"_s};
+        monitor.SetTargetSource([lab] { return QList<TWaitTarget>{Office, lab}; });
+        monitor.Tick();
+        QCOMPARE(probe->Asked(), QStringList());
+
+        QSignalSpy outcomes(&monitor.States(), &TMachineStates::WaitEnded);
+        monitor.Woken(Office);
+        monitor.Tick();
+        QTRY_COMPARE(outcomes.count(), 1);
+        QCOMPARE(outcomes.at(0).at(0).toString(), u"Office is up (after 0 s)"_s);
+        FNow = 60000;
+        monitor.Tick();
+        QVERIFY(!monitor.Probing());
+        QCOMPARE(probe->Asked(), QStringList{Office.Address});
+    }
+
     void monitorWithoutProbeStillCounts()
     {
         TMachineMonitor monitor(nullptr);
@@ -435,12 +458,15 @@ private slots:
         monitor.SetTargetSource([] { return QList<TWaitTarget>{Office}; });
         monitor.SetActive(true);
         QSignalSpy texts(&monitor.States(), &TMachineStates::StatusText);
+        QSignalSpy outcomes(&monitor.States(), &TMachineStates::WaitEnded);
         monitor.Woken(Office);
         FNow = 5000;
         monitor.Tick();
         QVERIFY(!monitor.Probing());
         QCOMPARE(texts.count(), 2);
         QCOMPARE(texts.at(1).at(0).toString(), u"Office did not answer within 5 s"_s);
+        QCOMPARE(outcomes.count(), 1);
+        QCOMPARE(outcomes.at(0).at(0).toString(), u"Office did not answer within 5 s"_s);
     }
 };
 

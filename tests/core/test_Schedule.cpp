@@ -188,6 +188,33 @@ private slots:
         QCOMPARE(view.Statuses, QStringList({"MinutesBetween: 0Send: 10:30:00", "Packet sent to 00:00:00:00:00:01"}));
     }
 
+    // A failed scheduled send reaches the view with the favourite and the
+    // reason, so a window can notify; a good one does not.
+    void failedSendIsReported()
+    {
+        // Not an address of this machine: the bind fails and nothing is sent.
+        WriteFile("settings.ini", "[settings]\nboundIp=192.0.2.1\nhost=127.0.0.1\nport=" +
+                                      QByteArray::number(FReceiver.Port()) + "\n");
+        TRecordingView view;
+        auto session = MakeSession(view, {"10:30:00"});
+        FNow = At(10, 30, 2);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^fav1: ")));
+        session->ScheduleTick();
+        QCOMPARE(view.ScheduleFailures.size(), 1);
+        QVERIFY2(view.ScheduleFailures[0].startsWith(QStringLiteral("fav1: ")), qPrintable(view.ScheduleFailures[0]));
+        QCOMPARE(view.ScheduleFailures[0], QStringLiteral("fav1: ") + session->SendErrors().back().trimmed());
+        QCOMPARE(view.Status, session->SendErrors().back());
+    }
+
+    void goodSendIsNotReportedAsFailed()
+    {
+        TRecordingView view;
+        auto session = MakeSession(view, {"10:30:00"});
+        FNow = At(10, 30, 2);
+        session->ScheduleTick();
+        QCOMPARE(view.ScheduleFailures, QStringList());
+    }
+
     // A favourite the packet builder rejects ends the check at that favourite.
     void builderErrorEndsCheck()
     {

@@ -168,6 +168,86 @@ private slots:
         QCOMPARE(TConfig(FFile).WaitSeconds(), set < 1 ? 120 : set);
     }
 
+    // tray, notify and windowPosition: written only once they differ from
+    // what a file without them means, so older files keep their form.
+    void backgroundKeys_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<QString>("position"); // "" for none
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray keys = "language=en\nboundIp=\nhost=255.255.255.255\nport=9\n";
+        QTest::newRow("missing, defaults: written as before")
+            << QByteArray("[settings]\n") << false << true << QString() << "[settings]\n" + keys;
+        QTest::newRow("tray on") << QByteArray("[settings]\n") << true << true << QString()
+                                 << "[settings]\n" + keys + "tray=1\n";
+        QTest::newRow("notify off") << QByteArray("[settings]\n") << false << false << QString()
+                                    << "[settings]\n" + keys + "notify=0\n";
+        QTest::newRow("moved") << QByteArray("[settings]\n") << false << true << QStringLiteral("-20,340")
+                               << "[settings]\n" + keys + "windowPosition=-20,340\n";
+        QTest::newRow("present, back to the defaults: still written")
+            << QByteArray("[settings]\ntray=1\nnotify=0\n") << false << true << QString()
+            << "[settings]\ntray=0\nnotify=1\n" + keys;
+    }
+    void backgroundKeys()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, tray);
+        QFETCH(bool, notify);
+        QFETCH(QString, position);
+        QFETCH(QByteArray, saved);
+        WriteSettings(file);
+        TConfig config(FFile);
+        config.SetTray(tray);
+        config.SetNotify(notify);
+        config.SetWindowPosition(TConfig::ParsePosition(position));
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(), saved);
+        const TConfig again(FFile);
+        QCOMPARE(again.Tray(), tray);
+        QCOMPARE(again.Notify(), notify);
+        QCOMPARE(again.WindowPosition(), TConfig::ParsePosition(position));
+    }
+
+    void windowPosition_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("plain") << QStringLiteral("100,200") << true << QPoint(100, 200);
+        QTest::newRow("negative, blanks") << QStringLiteral(" -1920 , 0") << true << QPoint(-1920, 0);
+        QTest::newRow("missing") << QString() << false << QPoint();
+        QTest::newRow("one number") << QStringLiteral("100") << false << QPoint();
+        QTest::newRow("three numbers") << QStringLiteral("1,2,3") << false << QPoint();
+        QTest::newRow("not numbers") << QStringLiteral("left,top") << false << QPoint();
+        QTest::newRow("beyond any desktop") << QStringLiteral("2000000000,0") << false << QPoint();
+    }
+    void windowPosition()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QPoint, point);
+        WriteSettings("[settings]\nwindowPosition=" + text.toUtf8() + "\n");
+        const TConfig config(FFile);
+        QCOMPARE(config.WindowPosition().has_value(), valid);
+        if (valid)
+            QCOMPARE(*config.WindowPosition(), point);
+    }
+
+    // Moving the window writes its key alone.
+    void positionCommitWritesItsKeyAlone()
+    {
+        WriteSettings("[settings]\nhost=10.0.0.255\n");
+        TConfig config(FFile);
+        TConfig values(config);
+        values.SetWindowPosition(QPoint(5, 6));
+        values.SetHost(QStringLiteral("192.0.2.1"));
+        config.Commit(values, TConfig::KeyWindowPosition);
+        QCOMPARE(ReadSettings(), QByteArray("[settings]\nhost=10.0.0.255\nwindowPosition=5,6\n"));
+        QCOMPARE(config.WindowPosition(), std::optional<QPoint>(QPoint(5, 6)));
+    }
+
     // The settings dialog's save leaves the key alone.
     void settingsSaveKeepsWaitSeconds()
     {

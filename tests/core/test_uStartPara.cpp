@@ -160,6 +160,29 @@ private slots:
         }
     }
 
+    void trayAndNewInstance_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("newInstance");
+        QTest::addColumn<QString>("value");
+        const QString exe = QStringLiteral("rouzel");
+        QTest::newRow("none") << QStringList{exe} << false << false << "";
+        QTest::newRow("tray") << QStringList{exe, "-TRAY"} << true << false << "";
+        QTest::newRow("new instance with fav") << QStringList{exe, "-new-instance", "-fav", "Office"} << false << true
+                                               << "Office";
+        QTest::newRow("both") << QStringList{exe, "-tray", "-New-Instance"} << true << true << "";
+        QTest::newRow("not recognised") << QStringList{exe, "--tray", "-newinstance"} << false << false << "";
+    }
+    void trayAndNewInstance()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QTEST(p.Tray(), "tray");
+        QTEST(p.NewInstance(), "newInstance");
+        QTEST(p.Value(), "value");
+    }
+
     void processCommandLine()
     {
         QByteArray a0("rouzel"), a1("-silent"), a2("-mac"), a3("00:11:22:33:44:55");
