@@ -87,7 +87,18 @@ QString UsageText()
                                "Settings and favourites (settings.ini, Favourites.ini) are in %s\n"
                                "They stay beside the program when its folder holds a file named .portable\n"
                                "or one of the two files.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory()));
+    const QString relays =
+        gettext(QStringLiteral("\n"
+                               "Sending elsewhere, probing and shutting down:\n"
+                               "  -host HOST       send -mac's packet to this address or host name\n"
+                               "  -port PORT       and to this UDP port\n"
+                               "  -password PW     with this SecureOn password\n"
+                               "  -probe ADDRESS [MAC]  tell once whether the machine answers: prints its\n"
+                               "                   state and how it was seen; exit 0 when up, 2 when not\n"
+                               "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
+                               "                   waking it; with -wait, wait until it no longer answers\n"
+                               "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + relays;
 }
 
 // -h, --help and --version answer and end the program before anything is
@@ -143,8 +154,10 @@ int main(int argc, char** argv)
     const TStartPara params;
     if (params.Scan())
         return RunScanCommand();
-    // Waiting reports through the exit code, so it runs without a window.
-    if (!params.Silent() && !params.Wait()) {
+    if (params.Probe())
+        return RunProbeCommand(params);
+    // Waiting and shutting down report through the exit code, so they run without a window.
+    if (!params.Silent() && !params.Wait() && !params.Shutdown()) {
         // Decided before the window module loads: Qt would abort without a message.
         if (const TWindowProblem problem = FindWindowProblem(arguments); problem != TWindowProblem::None) {
             UseStoredLanguage();
@@ -160,7 +173,7 @@ int main(int argc, char** argv)
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (FindWindowProblem(arguments) == TWindowProblem::None) {
+        if (!params.Shutdown() && FindWindowProblem(arguments) == TWindowProblem::None) {
             const TSilentStartFailure failure{&session, &texts, e.Message()};
             return RunWindowed(argc, argv, &failure);
         }
@@ -171,5 +184,7 @@ int main(int argc, char** argv)
     WriteSendErrors(session);
     if (!session.SendErrors().isEmpty())
         return 1;
-    return params.Wait() ? WaitForWokenFavourites(session, params) : 0;
+    if (!params.Wait())
+        return 0;
+    return params.Shutdown() ? WaitForShutDownFavourites(session, params) : WaitForWokenFavourites(session, params);
 }

@@ -134,6 +134,8 @@ if(NOT ROUZEL_PORTABLE)
     # Loaded as plugins, so the library scan cannot see them: the window's
     # platform plugins, and the SVG image plugin that draws the style's marks.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+    # Relays and shutdown run the system's ssh.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openssh-client")
     # dpkg-shlibdeps must resolve the private libraries; the build tree holds them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 endif()

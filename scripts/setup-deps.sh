@@ -9,6 +9,7 @@ run_pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   gettext patchelf
   fonts-dejavu-core
+  openssh-client
 )
 test_pkgs=(
   libbenchmark-dev hyperfine wakeonlan
@@ -17,6 +18,7 @@ test_pkgs=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-extra
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
+  openssh-server openssh-client iputils-ping
 )
 case $mode in
 run) pkgs=("${run_pkgs[@]}") ;;

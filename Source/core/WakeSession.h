@@ -5,6 +5,7 @@
 #include "../platform/UdpClient.h"
 #include "FavouritesModel.h"
 #include "FileLock.h"
+#include "Relay.h"
 #include "uConfig.h"
 #include "uRouzelFavourite.h"
 #include "uStartPara.h"
@@ -28,6 +29,8 @@ public:
     virtual void FavouritesChanged() {}
     // A packet for aFavourite left on at least one way.
     virtual void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
+    // The shutdown command for aFavourite ran.
+    virtual void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
 };
 
 // Everything the main window does that is not drawing: the settings, the
@@ -79,7 +82,16 @@ public:
     // become the status text and the result false. A favourite's own host,
     // port and SecureOn password take the place of the settings'. With
     // allInterfaces and no bound address, one datagram goes out per interface.
+    // A favourite with a Relay is sent by the relay, through ssh.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
+
+    // Runs aFavourite's ShutdownCommand at its Shutdown destination through
+    // ssh. Raises ERouzelFavouriteException when it has no destination; a
+    // failure of ssh becomes the status text, a send error and the result false.
+    bool ShutDown(const TRouzelFavouriteItem& aFavourite);
+    // What runs commands on other machines (ssh unless a test hands in another).
+    IRemoteRunner& RemoteRunner() const { return *FRemote; }
+    void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }
 
     // The start-up sequence after the window's translation: settings,
     // language, favourites, start-up sends, -mac, -fav. Returns whether silent
@@ -112,6 +124,8 @@ public:
     const QStringList& SendErrors() const { return FSendErrors; }
 
 private:
+    bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
+    void ShutDownNamed(const TStartPara& aParams);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
@@ -129,6 +143,7 @@ private:
     std::unique_ptr<TFavouritesModel> FModel;
     std::unique_ptr<TFileWatch> FWatch;
     TUdpClient FClient;
+    std::shared_ptr<IRemoteRunner> FRemote;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // What the command line asks for: -silent, -mac <text>, -fav <name or *>,
-// -wait <seconds>, -scan.
+// -wait <seconds>, -scan, -host, -port, -password, -probe, -shutdown.
 class TStartPara
 {
 public:
@@ -23,12 +23,25 @@ public:
     bool Wait() const { return FWait; }
     int WaitSeconds() const { return FWaitSeconds; }
     bool Scan() const { return FScan; }
+    // -host, -port, -password: where -mac's packet goes and its SecureOn
+    // password; null when not given.
+    const QString& Host() const { return FHost; }
+    const QString& Port() const { return FPort; }
+    const QString& Password() const { return FPassword; }
+    // -probe ADDRESS [MAC]: probe once and print what was seen.
+    bool Probe() const { return FProbe; }
+    const QString& ProbeAddress() const { return FProbeAddress; }
+    const QString& ProbeMac() const { return FProbeMac; }
+    // -shutdown: the favourites -fav names are shut down instead of woken.
+    bool Shutdown() const { return FShutdown; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
 
 private:
     void ParseParams(const QStringList& aArguments);
+    // -host, -port, -password, -probe, -shutdown; false for any other argument.
+    bool ParseRelayParam(const QStringList& aArguments, qsizetype aIndex);
 
     bool FMac = false;
     bool FValid = false;
@@ -38,4 +51,11 @@ private:
     bool FWait = false;
     int FWaitSeconds = -1;
     bool FScan = false;
+    QString FHost;
+    QString FPort;
+    QString FPassword;
+    bool FProbe = false;
+    QString FProbeAddress;
+    QString FProbeMac;
+    bool FShutdown = false;
 };

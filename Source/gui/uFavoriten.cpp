@@ -2,6 +2,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/TimeText.h"
+#include "core/Relay.h"
 #include "ui_uFavoriten.h"
 
 #include <QKeyEvent>
@@ -36,6 +37,9 @@ void TFavForm::FormShow()
     ui->EditPort->setText(FFavourite->Port() ? QString::number(*FFavourite->Port()) : QString());
     ui->EditPassword->setText(FFavourite->Password());
     ui->EditAddress->setText(FFavourite->Address());
+    ui->EditRelay->setText(FFavourite->Relay());
+    ui->EditShutdown->setText(FFavourite->Shutdown());
+    ui->EditShutdownCommand->setText(FFavourite->ShutdownCommand());
     ui->EditBeschreibung->setFocus();
 }
 
@@ -53,6 +57,10 @@ void TFavForm::ButtonOkClick()
     const QString password = ui->EditPassword->text();
     TRouzelFavouriteItem::CheckPassword(password);
     const std::optional<quint16> port = TRouzelFavouriteItem::CheckPort(ui->EditPort->text());
+    const QString relay = ui->EditRelay->text().trimmed();
+    const QString shutdown = ui->EditShutdown->text().trimmed();
+    CheckSshDestination(QStringLiteral("Relay"), relay);
+    CheckSshDestination(QStringLiteral("Shutdown"), shutdown);
     if (FNameCheck)
         FNameCheck(name, FFavourite);
     const QTime time = ui->JvTimeEditSchedule->time();
@@ -65,5 +73,8 @@ void TFavForm::ButtonOkClick()
     FFavourite->SetPort(port);
     FFavourite->SetPassword(password);
     FFavourite->SetAddress(ui->EditAddress->text().trimmed());
+    FFavourite->SetRelay(relay);
+    FFavourite->SetShutdown(shutdown);
+    FFavourite->SetShutdownCommand(ui->EditShutdownCommand->text().trimmed());
     accept();
 }

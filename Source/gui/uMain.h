@@ -41,6 +41,8 @@ public:
     void WakeUp(const QString& aMacAddress);
     void FavouriteAdd();
     void FavouriteDelete();
+    // Asks, then runs the selected favourite's shutdown command.
+    void FavouriteShutDown();
     void FavouriteEdit();
     void FavouriteShow();
     void ShowSettingsForm();
@@ -51,6 +53,7 @@ public:
     void ShowStatusText(const QString& aText) override;
     void LanguageApplied() override;
     void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
+    void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -66,6 +69,8 @@ private slots:
     void Delete1Click();
     void Find1Click();
     void ListView_FavouriteDblClick();
+    void ListView_FavouriteContextMenu(const QPoint& aPosition);
+    void ShutDown1Click();
     void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);
     void Timer2sTimer();
     void Settings2Click();
