@@ -11,7 +11,9 @@ require_private_network
 
 relay=rouzel-relay-$$ sleeper=rouzel-rsleep-$$ shutter=rouzel-rshut-$$
 T=$WORK/ssh
-mkdir -p "$T" "$WORK/run" /run/sshd
+# The sessions' HOME is the test's own: bash run by sshd reads ~/.bashrc,
+# and root's own there could change PATH or cost seconds per command.
+mkdir -p "$T/home" "$WORK/run" /run/sshd
 chmod 700 "$T" "$WORK/run"
 cleanup() {
     # The shared connections outlive each run by design; end them here.
@@ -126,7 +128,7 @@ PermitRootLogin prohibit-password
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 LogLevel VERBOSE
-SetEnv PATH=$5
+SetEnv PATH=$5 HOME=$T/home
 EOF
     ip netns exec "$1" /usr/sbin/sshd -f "$T/$2.conf" -E "$T/$2.log"
     for _ in $(seq 100); do [ -s "$T/$2.pid" ] && return 0; sleep 0.05; done
