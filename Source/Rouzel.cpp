@@ -95,7 +95,19 @@ QString UsageText()
                                "-fav to that window, which comes forward and sends, and exits 0.\n"
                                "  -tray          start hidden in the system tray\n"
                                "  -new-instance  open a window of its own even so\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window;
+    const QString relays =
+        gettext(QStringLiteral("\n"
+                               "Sending elsewhere, probing and shutting down:\n"
+                               "  -host HOST       send -mac's packet to this address or host name\n"
+                               "  -port PORT       and to this UDP port\n"
+                               "  -password PW     with this SecureOn password\n"
+                               "  -probe ADDRESS [MAC]  tell once whether the machine answers: prints its\n"
+                               "                   state and how it was seen; exit 0 when up, 2 when not\n"
+                               "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
+                               "                   waking it; with -wait, wait until it no longer answers\n"
+                               "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window +
+           relays;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.
@@ -165,8 +177,10 @@ int main(int argc, char** argv)
         return Answer(params);
     if (params.Scan())
         return RunScanCommand();
-    // Waiting reports through the exit code, so it runs without a window.
-    if (!params.Silent() && !params.Wait()) {
+    if (params.Probe())
+        return RunProbeCommand(params);
+    // Waiting and shutting down report through the exit code, so they run without a window.
+    if (!params.Silent() && !params.Wait() && !params.Shutdown()) {
         // Decided before the window module loads: Qt would abort without a message.
         if (const QList<TWindowProblem> problems = FindWindowProblems(arguments); !problems.isEmpty()) {
             UseStoredLanguage();
@@ -182,7 +196,7 @@ int main(int argc, char** argv)
     try {
         session.Startup(params);
     } catch (const Exception& e) {
-        if (FindWindowProblems(arguments).isEmpty()) {
+        if (!params.Shutdown() && FindWindowProblems(arguments).isEmpty()) {
             const TSilentStartFailure failure{&session, &texts, e.Message()};
             return RunWindowed(argc, argv, &failure);
         }
@@ -193,5 +207,7 @@ int main(int argc, char** argv)
     WriteSendErrors(session);
     if (!session.SendErrors().isEmpty())
         return 1;
-    return params.Wait() ? WaitForWokenFavourites(session, params) : 0;
+    if (!params.Wait())
+        return 0;
+    return params.Shutdown() ? WaitForShutDownFavourites(session, params) : WaitForWokenFavourites(session, params);
 }

@@ -151,7 +151,8 @@ if(NOT ROUZEL_PORTABLE)
     # The windows are laid out for the condensed DejaVu Sans.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-dejavu-extra")
     # A Wayland session runs the window natively, not through Xwayland.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+    # Relays and shutdown run the system's ssh.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, openssh-client")
     # CPack makes postinst and postrm run ldconfig for any library below
     # /usr/lib, though the loader never looks in lib/rouzel: made again without.
     set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebWithoutLdconfig.cmake)

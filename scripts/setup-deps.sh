@@ -9,6 +9,7 @@ run_pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   gettext patchelf
   fonts-dejavu-core fonts-dejavu-extra
+  openssh-client
 )
 test_pkgs=(
   libbenchmark-dev hyperfine wakeonlan
@@ -19,6 +20,7 @@ test_pkgs=(
   dpkg-dev file
   arp-scan nmap python3-xlib
   dbus python3 python3-dbus python3-gi xdotool
+  openssh-server openssh-client iputils-ping
 )
 case $mode in
 run) pkgs=("${run_pkgs[@]}") ;;

@@ -87,6 +87,11 @@ class IMachineProbe
 public:
     virtual ~IMachineProbe() = default;
     virtual TProbeVerdict Probe(const QString& aAddress, const QString& aMac) = 0;
+    // The same seen from aRelay (an ssh destination); empty: from here.
+    virtual TProbeVerdict ProbeVia(const QString& aRelay, const QString& aAddress, const QString& aMac)
+    {
+        return aRelay.isEmpty() ? Probe(aAddress, aMac) : TProbeVerdict{};
+    }
     // From another thread: a round running now or later ends soon, unanswered.
     virtual void Cancel() {}
 };

@@ -150,7 +150,7 @@ void TMachineStates::Probed(const QString& aName, const TProbeVerdict& aVerdict)
     if (wait >= 0) {
         FWaits[wait].Last = aVerdict;
         FWaits[wait].Probed = true;
-        if (aVerdict.State == TMachineState::Up)
+        if (aVerdict.State == (FWaits[wait].UntilDown ? TMachineState::Down : TMachineState::Up))
             EndWait(wait, true);
         return;
     }
@@ -179,10 +179,34 @@ void TMachineStates::Woken(const TWaitTarget& aTarget)
     emit StatusText(gettext(QStringLiteral("Waiting for %1… %2 s")).arg(aTarget.Name).arg(0));
 }
 
+void TMachineStates::ShuttingDown(const TWaitTarget& aTarget)
+{
+    if (aTarget.Address.trimmed().isEmpty())
+        return;
+    const qsizetype at = WaitOf(aTarget.Name);
+    if (at >= 0)
+        FWaits.removeAt(at);
+    FWaits.append(TWait{aTarget, Clock(), {}, false, true});
+    SetState(aTarget.Name, TFavouriteState::ShuttingDown, QString(), QString());
+}
+
 void TMachineStates::EndWait(qsizetype aIndex, bool aUp)
 {
     const TWait wait = FWaits.takeAt(aIndex);
     const QString& name = wait.Target.Name;
+    if (wait.UntilDown) {
+        // aUp: the wait's aim was reached, here that it no longer answers.
+        const qint64 seconds = (Clock() - wait.Start) / 1000;
+        if (aUp) {
+            SetState(name, TFavouriteState::Down, wait.Last.How, QString());
+            emit StatusText(gettext(QStringLiteral("%1 is down (after %2 s)")).arg(name).arg(seconds));
+        } else {
+            SetState(name, wait.Probed ? StateOf(wait.Last.State) : TFavouriteState::Unknown, wait.Last.How,
+                     wait.Last.OtherMac);
+            emit StatusText(gettext(QStringLiteral("%1 still answers after %2 s")).arg(name).arg(WaitSeconds));
+        }
+        return;
+    }
     if (aUp) {
         SetState(name, TFavouriteState::Up, wait.Last.How, QString());
         const QString text =
@@ -229,6 +253,8 @@ QString TMachineStates::ToolTip(const TStateRecord& aRecord)
         return gettext(QStringLiteral("Down since %1 (%2)")).arg(since, how);
     case TFavouriteState::Waking:
         return gettext(QStringLiteral("Woken at %1, waiting for an answer")).arg(since);
+    case TFavouriteState::ShuttingDown:
+        return gettext(QStringLiteral("Shutting down since %1")).arg(since);
     case TFavouriteState::OtherMachine:
         return gettext(QStringLiteral("Another machine answers at this address (MAC %1) since %2"))
             .arg(aRecord.OtherMac, since);
@@ -279,6 +305,12 @@ void TMachineMonitor::Woken(const TWaitTarget& aTarget)
     UpdateTimer();
 }
 
+void TMachineMonitor::ShuttingDown(const TWaitTarget& aTarget)
+{
+    FStates.ShuttingDown(aTarget);
+    UpdateTimer();
+}
+
 void TMachineMonitor::Tick()
 {
     if (FDirty && FSource) {
@@ -323,7 +355,7 @@ void TMachineMonitor::StartProbe(const TWaitTarget& aTarget)
     // The verdict comes back queued; the destructor waits for the pool, so
     // this object outlives every call made there.
     FPool->start([this, probe = FProbe, aTarget] {
-        const TProbeVerdict verdict = probe->Probe(aTarget.Address, aTarget.Mac);
+        const TProbeVerdict verdict = probe->ProbeVia(aTarget.Relay, aTarget.Address, aTarget.Mac);
         QMetaObject::invokeMethod(
             this,
             [this, name = aTarget.Name, verdict] {

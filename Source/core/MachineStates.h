@@ -18,11 +18,12 @@ class QTimer;
 // What the list shows for a favourite with an address.
 enum class TFavouriteState
 {
-    Unknown,     // not probed yet, or nothing could be sent there
-    Down,        // nothing answered
-    Up,          // the machine itself answered
-    Waking,      // woken, waiting for it to answer
-    OtherMachine // another hardware address answers at the address
+    Unknown,      // not probed yet, or nothing could be sent there
+    Down,         // nothing answered
+    Up,           // the machine itself answered
+    Waking,       // woken, waiting for it to answer
+    OtherMachine, // another hardware address answers at the address
+    ShuttingDown  // told to shut down, waiting for it to stop answering
 };
 
 struct TStateRecord
@@ -65,6 +66,8 @@ public:
     void Probed(const QString& aName, const TProbeVerdict& aVerdict);
     // A packet left for aTarget: without an address nothing is waited for.
     void Woken(const TWaitTarget& aTarget);
+    // aTarget was told to shut down: waited for until it no longer answers.
+    void ShuttingDown(const TWaitTarget& aTarget);
     // Ends the waits whose time is over, and shows the latest wait's count.
     void Tick();
     bool Waiting() const { return !FWaits.isEmpty(); }
@@ -85,6 +88,7 @@ private:
         qint64 Start;
         TProbeVerdict Last; // the latest verdict seen while waiting
         bool Probed = false;
+        bool UntilDown = false; // a shutdown's wait
     };
 
     void SetState(const QString& aName, TFavouriteState aState, const QString& aHow, const QString& aOtherMac);
@@ -122,6 +126,7 @@ public:
     bool Probing() const { return !FInFlight.isEmpty(); }
     qsizetype RoundsRunning() const { return FInFlight.size(); }
     void Woken(const TWaitTarget& aTarget);
+    void ShuttingDown(const TWaitTarget& aTarget);
     // One step: the waits, then a probe when none is running. A timer calls it
     // every second while there is something to do.
     void Tick();

@@ -1,6 +1,7 @@
 #include "MachineWait.h"
 
 #include "../platform/Catalog.h"
+#include "Relay.h"
 #include "WakeSession.h"
 
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aS
             queue.pop_front();
             const TWaitTarget target = outcomes[i].Target;
             guard.unlock();
-            const TProbeVerdict verdict = FProbe.Probe(target.Address, target.Mac);
+            const TProbeVerdict verdict = FProbe.ProbeVia(target.Relay, target.Address, target.Mac);
             guard.lock();
             tasks[i].Running = false;
             // A round cut short by the end says nothing.
@@ -58,7 +59,7 @@ QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aS
                 TWaitOutcome& outcome = outcomes[i];
                 outcome.Verdict = verdict;
                 ++outcome.Rounds;
-                if (verdict.State == TMachineState::Up)
+                if (verdict.State == (UntilDown ? TMachineState::Down : TMachineState::Up))
                     outcome.AfterMs = Clock() - start;
             }
             changed.notify_all();
@@ -111,6 +112,11 @@ QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aS
     return outcomes;
 }
 
+TWaitTarget WaitTargetOf(const TRouzelFavouriteItem& aFavourite)
+{
+    return TWaitTarget{aFavourite.Name(), aFavourite.Address(), aFavourite.MAC(), aFavourite.Relay()};
+}
+
 QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
 {
     QList<TWaitTarget> targets;
@@ -127,7 +133,7 @@ QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPar
             if ((all || SameTextAscii(aParams.Value(), (*list)[i].Name())) && !woken.contains(&(*list)[i]))
                 woken.append(&(*list)[i]);
     for (const TRouzelFavouriteItem* item : woken)
-        targets.append(TWaitTarget{item->Name(), item->Address(), item->MAC()});
+        targets.append(WaitTargetOf(*item));
     return targets;
 }
 
@@ -147,9 +153,55 @@ bool StderrIsTerminal()
 #endif
 }
 
+// The probe of a silent run: from here, or from a favourite's relay.
+TRelayProbe CommandLineProbe()
+{
+    return TRelayProbe(std::make_shared<TSshRunner>(), std::make_shared<TNetworkProbe>());
+}
+
+// The favourites -fav named, each once.
+QList<TWaitTarget> NamedFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+{
+    QList<TWaitTarget> targets;
+    const TRouzelFavouriteList* list = aSession.Favourites();
+    if (!list || !aParams.Favourite())
+        return targets;
+    const bool all = aParams.Value() == QStringLiteral("*");
+    for (qsizetype i = 0; i < list->Count(); ++i)
+        if (all || SameTextAscii(aParams.Value(), (*list)[i].Name()))
+            targets.append(WaitTargetOf((*list)[i]));
+    return targets;
+}
+
+int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown);
+
 } // namespace
 
 int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+{
+    return WaitForFavourites(aParams, WokenFavourites(aSession, aParams), false);
+}
+
+int WaitForShutDownFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+{
+    return WaitForFavourites(aParams, NamedFavourites(aSession, aParams), true);
+}
+
+int RunProbeCommand(const TStartPara& aParams)
+{
+    if (aParams.ProbeAddress().trimmed().isEmpty() || aParams.ProbeAddress().startsWith(u'-')) {
+        WriteMessage(gettext(QStringLiteral("-probe needs an address")));
+        return 1;
+    }
+    TNetworkProbe probe;
+    const TProbeVerdict verdict = probe.Probe(aParams.ProbeAddress().trimmed(), aParams.ProbeMac());
+    std::fputs((ProbeLine(verdict) + u'\n').toLocal8Bit().constData(), stdout);
+    return verdict.State == TMachineState::Up ? 0 : 2;
+}
+
+namespace {
+
+int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown)
 {
     if (aParams.WaitSeconds() < 0) {
         WriteMessage(gettext(QStringLiteral("-wait needs a number of seconds")));
@@ -160,7 +212,7 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
         WriteMessage(gettext(QStringLiteral("%1: %2 is not the address of another machine: not waiting for it"))
                          .arg(aTarget.Name, aTarget.Address.trimmed()));
     };
-    for (const TWaitTarget& target : WokenFavourites(aSession, aParams)) {
+    for (const TWaitTarget& target : aFavourites) {
         if (target.Address.trimmed().isEmpty())
             WriteMessage(gettext(QStringLiteral("%1 has no address: not waiting for it")).arg(target.Name));
         else if (!IsMachineAddress(target.Address))
@@ -171,8 +223,9 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
     if (targets.isEmpty())
         return 0;
 
-    TNetworkProbe probe;
+    TRelayProbe probe = CommandLineProbe();
     TMachineWait wait(probe);
+    wait.UntilDown = aUntilDown;
     const bool terminal = StderrIsTerminal();
     if (terminal)
         wait.Progress = [](const QStringList& aWaiting, qint64 aSeconds) {
@@ -197,7 +250,11 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
             continue;
         }
         code = 2;
-        if (outcome.Verdict.State == TMachineState::OtherMachine)
+        if (aUntilDown)
+            WriteMessage(gettext(QStringLiteral("%1 still answers after %2 s"))
+                             .arg(outcome.Target.Name)
+                             .arg(aParams.WaitSeconds()));
+        else if (outcome.Verdict.State == TMachineState::OtherMachine)
             WriteMessage(gettext(QStringLiteral("%1: another machine answers at this address (%2, MAC %3)"))
                              .arg(outcome.Target.Name, outcome.Target.Address, outcome.Verdict.OtherMac));
         else
@@ -207,3 +264,5 @@ int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aPara
     }
     return code;
 }
+
+} // namespace

@@ -15,6 +15,9 @@ struct TWaitTarget
     QString Name;
     QString Address;
     QString Mac;
+    // An ssh destination the machine is probed from; empty: here. Has its own
+    // initializer, so that a target written as {name, address, MAC} stays complete.
+    QString Relay = QString();
 };
 
 struct TWaitOutcome
@@ -38,6 +41,8 @@ public:
     explicit TMachineWait(IMachineProbe& aProbe);
 
     QList<TWaitOutcome> Run(const QList<TWaitTarget>& aTargets, int aSeconds);
+    // Waits the same way until every target no longer answers.
+    bool UntilDown = false;
 
     // Milliseconds on a steady clock, and the progress (the names still
     // waited for, seconds so far), at most once a second and at the end.
@@ -50,6 +55,10 @@ private:
     IMachineProbe& FProbe;
 };
 
+class TRouzelFavouriteItem;
+// What a probe of aFavourite needs.
+TWaitTarget WaitTargetOf(const TRouzelFavouriteItem& aFavourite);
+
 // The favourites a start woke: those sent on start, then those -fav named;
 // each once.
 QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
@@ -58,3 +67,9 @@ QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPar
 // address and writes what happened to standard error. Returns the exit code:
 // 0 when all came up in time, 2 when one did not, 1 for a bad -wait value.
 int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+// -shutdown -wait: the same for the favourites -fav named, until they no
+// longer answer; 2 names one that still does.
+int WaitForShutDownFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+// -probe ADDRESS [MAC]: one probe from here, its line on standard output;
+// 0 when the machine is up, 2 when not, 1 without an address.
+int RunProbeCommand(const TStartPara& aParams);

@@ -12,7 +12,8 @@
 #include <cstdlib>
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
-    : FView(&aView), FProgramDirectory(std::move(aProgramDirectory)), FClock(&QDateTime::currentDateTime)
+    : FView(&aView), FProgramDirectory(std::move(aProgramDirectory)), FRemote(std::make_shared<TSshRunner>()),
+      FClock(&QDateTime::currentDateTime)
 {
     if (!FProgramDirectory.isEmpty() && !FProgramDirectory.endsWith(u'/'))
         FProgramDirectory += u'/';
@@ -29,6 +30,8 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     QString text;
     rouzel->GetPacketText(text);
     FView->ShowOutputText(text);
+    if (aFavourite && !aFavourite->Relay().isEmpty())
+        return WakeThroughRelay(aMacAddress, *aFavourite);
 
     // The settings may not exist yet when a caller sends before start-up.
     const QString boundIp = FConfig ? FConfig->BoundIp() : QString();
@@ -119,6 +122,64 @@ void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString&
     FClient.SetBroadcastEnabled(true);
     FClient.SetActive(true);
     FClient.Broadcast(aPacket, aPort, aHost);
+}
+
+bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite)
+{
+    // The relay's own settings choose its interfaces; the favourite's
+    // destination and password go along.
+    try {
+        ::WakeThroughRelay(*FRemote, aFavourite.Relay(),
+                           TRelayWake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()});
+    } catch (const Exception& e) {
+        FSendErrors.append(e.Message());
+        FView->ShowStatusText(e.Message());
+        return false;
+    }
+    FView->ShowStatusText(gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
+    FView->FavouriteWoken(aFavourite);
+    return true;
+}
+
+bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
+{
+    if (aFavourite.Shutdown().isEmpty())
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("%1 has no shutdown destination: set one in the favourite's dialog."))
+                .arg(aFavourite.Name()));
+    try {
+        ShutDownThrough(*FRemote, aFavourite.Shutdown(), aFavourite.EffectiveShutdownCommand());
+    } catch (const Exception& e) {
+        FSendErrors.append(e.Message());
+        FView->ShowStatusText(e.Message());
+        return false;
+    }
+    FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
+    FView->FavouriteShuttingDown(aFavourite);
+    return true;
+}
+
+void TWakeSession::ShutDownNamed(const TStartPara& aParams)
+{
+    const bool all = aParams.Value() == QStringLiteral("*");
+    bool matched = false;
+    for (qsizetype i = 0; i < FFav->Count(); ++i) {
+        const TRouzelFavouriteItem& item = (*FFav)[i];
+        if (!all && !SameTextAscii(aParams.Value(), item.Name()))
+            continue;
+        matched = true;
+        try {
+            ShutDown(item);
+        } catch (const Exception& e) {
+            FSendErrors.append(e.Message());
+            FView->ShowStatusText(e.Message());
+        }
+    }
+    if (!matched) {
+        const QString file = QDir::toNativeSeparators(FavouritesFileName());
+        FSendErrors.append(gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
+        FView->ShowStatusText(FSendErrors.back());
+    }
 }
 
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
@@ -373,6 +434,14 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     if (FModel)
         FModel->SetList(FFav.get());
     FView->FavouritesChanged();
+    if (aParams.Shutdown()) {
+        // Shutting down wakes nothing, not even the favourites sent on start.
+        if (aParams.Favourite())
+            ShutDownNamed(aParams);
+        else
+            FSendErrors.append(gettext(QStringLiteral("-shutdown needs -fav NAME")));
+        return true;
+    }
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
     FBatch = std::make_unique<TUdpBatch>();
@@ -389,7 +458,22 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
 {
     if (aParams.Mac()) {
         FView->ShowMacText(aParams.Value());
-        WakeUp(aParams.Value());
+        if (aParams.Host().isNull() && aParams.Port().isNull() && aParams.Password().isNull()) {
+            WakeUp(aParams.Value());
+        } else {
+            // The command line's destination and password, as a favourite's own would be.
+            TRouzelFavouriteItem values;
+            values.SetHost(aParams.Host().trimmed());
+            if (!aParams.Port().isNull()) {
+                if (aParams.Port().trimmed().isEmpty())
+                    throw ERouzelFavouriteException(gettext(QStringLiteral("-port needs a number from 0 to 65535")));
+                values.SetPort(TRouzelFavouriteItem::CheckPort(aParams.Port()));
+            }
+            values.SetPassword(aParams.Password());
+            if (!aParams.Host().isNull() && values.Host().isEmpty())
+                throw ERouzelFavouriteException(gettext(QStringLiteral("-host needs an address or a host name")));
+            WakeUp(aParams.Value(), &values);
+        }
     }
     if (aParams.Favourite()) {
         const qsizetype count = FFav->Count();

@@ -5,6 +5,7 @@
 #include "../platform/UdpClient.h"
 #include "FavouritesModel.h"
 #include "FileLock.h"
+#include "Relay.h"
 #include "uConfig.h"
 #include "uRouzelFavourite.h"
 #include "uStartPara.h"
@@ -35,6 +36,8 @@ public:
         Q_UNUSED(aFavourite);
         Q_UNUSED(aReason);
     }
+    // The shutdown command for aFavourite ran.
+    virtual void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
 };
 
 // Everything the main window does that is not drawing: the settings, the
@@ -92,11 +95,20 @@ public:
     // become the status text and the result false. A favourite's own host,
     // port and SecureOn password take the place of the settings'. With
     // allInterfaces and no bound address, one datagram goes out per interface.
+    // A favourite with a Relay is sent by the relay, through ssh.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
     // WAKE and a double-click: the text of the MAC field. While it holds the
     // selected favourite's MAC, that favourite is woken with its own
     // destination, password and wait; any other text is a plain wake.
     bool WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected);
+
+    // Runs aFavourite's ShutdownCommand at its Shutdown destination through
+    // ssh. Raises ERouzelFavouriteException when it has no destination; a
+    // failure of ssh becomes the status text, a send error and the result false.
+    bool ShutDown(const TRouzelFavouriteItem& aFavourite);
+    // What runs commands on other machines (ssh unless a test hands in another).
+    IRemoteRunner& RemoteRunner() const { return *FRemote; }
+    void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }
 
     // The start-up sequence after the window's translation: settings,
     // language, favourites, start-up sends, -mac, -fav. Returns whether silent
@@ -137,6 +149,8 @@ private:
     void FlushBatch();
     // One datagram, over the batch's sockets while there is a batch.
     void Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp);
+    bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
+    void ShutDownNamed(const TStartPara& aParams);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
@@ -164,6 +178,7 @@ private:
     };
     std::vector<TWaitingWake> FWaitingWakes;
     quint64 FWakes = 0; // wakes that got as far as a packet
+    std::shared_ptr<IRemoteRunner> FRemote;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;

@@ -4,6 +4,7 @@
 #include "../platform/IniFile.h"
 #include "../platform/SysUtils.h"
 #include "../platform/TimeText.h"
+#include "Relay.h"
 #include "uMyRouzel.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetPort(aRouzelFavouriteItem.Port());
     SetPassword(aRouzelFavouriteItem.Password());
     SetAddress(aRouzelFavouriteItem.Address());
+    SetRelay(aRouzelFavouriteItem.Relay());
+    SetShutdown(aRouzelFavouriteItem.Shutdown());
+    SetShutdownCommand(aRouzelFavouriteItem.ShutdownCommand());
     FOtherLines = aRouzelFavouriteItem.FOtherLines;
 }
 
@@ -37,6 +41,23 @@ void TRouzelFavouriteItem::SetPassword(const QString& aValue)
 {
     CheckPassword(aValue);
     FPassword = aValue;
+}
+
+void TRouzelFavouriteItem::SetRelay(const QString& aValue)
+{
+    CheckSshDestination(QStringLiteral("Relay"), aValue);
+    FRelay = aValue;
+}
+
+void TRouzelFavouriteItem::SetShutdown(const QString& aValue)
+{
+    CheckSshDestination(QStringLiteral("Shutdown"), aValue);
+    FShutdown = aValue;
+}
+
+QString TRouzelFavouriteItem::EffectiveShutdownCommand() const
+{
+    return FShutdownCommand.trimmed().isEmpty() ? DefaultShutdownCommand : FShutdownCommand;
 }
 
 QByteArray TRouzelFavouriteItem::CheckPassword(const QString& aText)
@@ -62,7 +83,9 @@ namespace {
 const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("SendOnStart"),
               KeySendOnSchedule = QStringLiteral("SendOnSchedule"), KeySchedule = QStringLiteral("Schedule"),
               KeyHost = QStringLiteral("Host"), KeyPort = QStringLiteral("Port"),
-              KeyPassword = QStringLiteral("Password"), KeyAddress = QStringLiteral("Address");
+              KeyPassword = QStringLiteral("Password"), KeyAddress = QStringLiteral("Address"),
+              KeyRelay = QStringLiteral("Relay"), KeyShutdown = QStringLiteral("Shutdown"),
+              KeyShutdownCommand = QStringLiteral("ShutdownCommand");
 } // namespace
 
 void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
@@ -86,8 +109,11 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     }
     SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
     SetAddress(aIni.ReadStringAt(aSection, KeyAddress, QString()));
-    FOtherLines = aIni.OtherLinesAt(
-        aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort, KeyPassword, KeyAddress});
+    SetRelay(aIni.ReadStringAt(aSection, KeyRelay, QString()));
+    SetShutdown(aIni.ReadStringAt(aSection, KeyShutdown, QString()));
+    SetShutdownCommand(aIni.ReadStringAt(aSection, KeyShutdownCommand, QString()));
+    FOtherLines = aIni.OtherLinesAt(aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort,
+                                               KeyPassword, KeyAddress, KeyRelay, KeyShutdown, KeyShutdownCommand});
 }
 
 void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
@@ -106,6 +132,12 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
         aWriter.WriteString(KeyPassword, FPassword);
     if (!FAddress.isEmpty())
         aWriter.WriteString(KeyAddress, FAddress);
+    if (!FRelay.isEmpty())
+        aWriter.WriteString(KeyRelay, FRelay);
+    if (!FShutdown.isEmpty())
+        aWriter.WriteString(KeyShutdown, FShutdown);
+    if (!FShutdownCommand.isEmpty())
+        aWriter.WriteString(KeyShutdownCommand, FShutdownCommand);
     for (const QString& line : FOtherLines)
         aWriter.WriteLine(line);
 }

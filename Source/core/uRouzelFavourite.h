@@ -59,6 +59,20 @@ public:
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
     void SetPassword(const QString& aValue);
 
+    // The ssh destination that sends this favourite's packet and probes it
+    // from its own network; empty: sent and probed from here.
+    const QString& Relay() const { return FRelay; }
+    // The ssh destination of the machine itself, for shutting it down, and
+    // the command run there (empty: DefaultShutdownCommand).
+    const QString& Shutdown() const { return FShutdown; }
+    const QString& ShutdownCommand() const { return FShutdownCommand; }
+    QString EffectiveShutdownCommand() const;
+    // Raise ERouzelFavouriteException and keep the old text for a value ssh
+    // could take for an option or split.
+    void SetRelay(const QString& aValue);
+    void SetShutdown(const QString& aValue);
+    void SetShutdownCommand(const QString& aValue) { FShutdownCommand = aValue; }
+
     static bool CheckMac(const QString& aText);
     // The password's bytes; raises ERouzelFavouriteException for a malformed one.
     static QByteArray CheckPassword(const QString& aText);
@@ -74,6 +88,7 @@ public:
     void WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
 
     static inline const QString DefaultMac = QStringLiteral("00:00:00:00:00:00");
+    static inline const QString DefaultShutdownCommand = QStringLiteral("systemctl poweroff");
 
 private:
     QString FName;
@@ -86,6 +101,9 @@ private:
     QString FPassword;
     QStringList FOtherLines; // lines of unknown keys, as read
     QString FAddress;
+    QString FRelay;
+    QString FShutdown;
+    QString FShutdownCommand;
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.

@@ -93,6 +93,8 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             FTray = true;
         } else if (name == u"new-instance") {
             FNewInstance = true;
+        } else {
+            ParseRelayParam(aArguments, i);
         }
     }
 
@@ -110,4 +112,36 @@ void TStartPara::ParseParams(const QStringList& aArguments)
     } else {
         FValid = !FValue.isEmpty();
     }
+}
+
+bool TStartPara::ParseRelayParam(const QStringList& aArguments, qsizetype aIndex)
+{
+    // One or two dashes, as every switch of ours.
+    QString argument = aArguments[aIndex];
+    if (argument.startsWith(QStringLiteral("--")))
+        argument.remove(0, 1);
+    // A switch without its value gets an empty one, which the send refuses.
+    const QString next = aIndex + 1 < aArguments.size() ? aArguments[aIndex + 1] : QStringLiteral("");
+    if (SameTextAscii(argument, QStringLiteral("-host"))) {
+        FHost = next;
+    } else if (SameTextAscii(argument, QStringLiteral("-port"))) {
+        FPort = next;
+    } else if (SameTextAscii(argument, QStringLiteral("-password"))) {
+        FPassword = next;
+    } else if (SameTextAscii(argument, QStringLiteral("-probe"))) {
+        FProbe = true;
+        FProbeAddress = next;
+        const QString mac = aIndex + 2 < aArguments.size() ? aArguments[aIndex + 2] : QString();
+        try {
+            TRouzelFavouriteItem::CheckMac(mac);
+            FProbeMac = mac;
+        } catch (const ERouzelFavouriteException&) {
+            // Without a MAC, another machine at the address cannot be told apart.
+        }
+    } else if (SameTextAscii(argument, QStringLiteral("-shutdown"))) {
+        FShutdown = true;
+    } else {
+        return false;
+    }
+    return true;
 }

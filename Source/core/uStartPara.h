@@ -38,6 +38,11 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"scan", 0, TSwitchKind::Own},
     {u"tray", 0, TSwitchKind::Own},
     {u"new-instance", 0, TSwitchKind::Own},
+    {u"host", 1, TSwitchKind::Own},
+    {u"port", 1, TSwitchKind::Own},
+    {u"password", 1, TSwitchKind::Own},
+    {u"probe", 1, TSwitchKind::Own},
+    {u"shutdown", 0, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -72,7 +77,8 @@ inline constexpr TSwitch KnownSwitches[] = {
 const TSwitch* FindSwitch(QStringView aArgument, std::span<const TSwitch> aSwitches = KnownSwitches);
 
 // What the command line asks for: -silent, -mac <text>, -fav <name or *>,
-// -wait <seconds>, -scan, -tray, -new-instance, and the answers -h/--help and --version.
+// -wait <seconds>, -scan, -tray, -new-instance, -host, -port, -password,
+// -probe, -shutdown, and the answers -h/--help and --version.
 class TStartPara
 {
 public:
@@ -100,12 +106,25 @@ public:
     bool Tray() const { return FTray; }
     // -new-instance: a window of its own even where one runs on the same folder.
     bool NewInstance() const { return FNewInstance; }
+    // -host, -port, -password: where -mac's packet goes and its SecureOn
+    // password; null when not given.
+    const QString& Host() const { return FHost; }
+    const QString& Port() const { return FPort; }
+    const QString& Password() const { return FPassword; }
+    // -probe ADDRESS [MAC]: probe once and print what was seen.
+    bool Probe() const { return FProbe; }
+    const QString& ProbeAddress() const { return FProbeAddress; }
+    const QString& ProbeMac() const { return FProbeMac; }
+    // -shutdown: the favourites -fav names are shut down instead of woken.
+    bool Shutdown() const { return FShutdown; }
 
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
 
 private:
     void ParseParams(const QStringList& aArguments);
+    // -host, -port, -password, -probe, -shutdown; false for any other argument.
+    bool ParseRelayParam(const QStringList& aArguments, qsizetype aIndex);
 
     bool FMac = false;
     bool FValid = false;
@@ -119,4 +138,11 @@ private:
     QString FUnknownSwitch;
     bool FTray = false;
     bool FNewInstance = false;
+    QString FHost;
+    QString FPort;
+    QString FPassword;
+    bool FProbe = false;
+    QString FProbeAddress;
+    QString FProbeMac;
+    bool FShutdown = false;
 };

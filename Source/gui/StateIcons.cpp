@@ -1,5 +1,7 @@
 #include "StateIcons.h"
 
+#include "core/Relay.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -27,6 +29,10 @@ QPixmap Paint(TFavouriteState aState, int aSize)
         fill = QColor(0xf2, 0xb1, 0x2c);
         line = QColor(0x9a, 0x6a, 0x00);
         break;
+    case TFavouriteState::ShuttingDown:
+        fill = QColor(0x5b, 0x7f, 0xc4);
+        line = QColor(0x2c, 0x4a, 0x86);
+        break;
     case TFavouriteState::OtherMachine:
         fill = QColor(0xe0, 0x4b, 0x3a);
         line = QColor(0x8c, 0x22, 0x16);
@@ -47,6 +53,11 @@ QPixmap Paint(TFavouriteState aState, int aSize)
         p.drawLine(QPointF(8, 8), QPointF(8, 5));
         p.drawLine(QPointF(8, 8), QPointF(10.5, 8));
         break;
+    case TFavouriteState::ShuttingDown: // an arrow going down
+        p.drawLine(QPointF(8, 5), QPointF(8, 10.5));
+        p.drawLine(QPointF(5.5, 8), QPointF(8, 10.5));
+        p.drawLine(QPointF(10.5, 8), QPointF(8, 10.5));
+        break;
     case TFavouriteState::OtherMachine: // exclamation mark
         p.drawLine(QPointF(8, 5), QPointF(8, 8.5));
         p.drawPoint(QPointF(8, 11));
@@ -65,7 +76,9 @@ QPixmap Paint(TFavouriteState aState, int aSize)
 
 TProbeFactory& Factory()
 {
-    static TProbeFactory factory = [] { return std::make_shared<TNetworkProbe>(); };
+    static TProbeFactory factory = [] {
+        return std::make_shared<TRelayProbe>(std::make_shared<TSshRunner>(), std::make_shared<TNetworkProbe>());
+    };
     return factory;
 }
 
@@ -74,7 +87,7 @@ TProbeFactory& Factory()
 QIcon StateIcon(TFavouriteState aState)
 {
     // Kept past the application's end: a pixmap must not outlive it in a destructor.
-    static QIcon* const icons = new QIcon[5];
+    static QIcon* const icons = new QIcon[6];
     QIcon& icon = icons[int(aState)];
     if (icon.isNull()) {
         icon.addPixmap(Paint(aState, 16));

@@ -3,6 +3,7 @@
 #include "core/MachineProbe.h"
 #include "platform/Catalog.h"
 #include "platform/TimeText.h"
+#include "core/Relay.h"
 #include "ui_uFavoriten.h"
 
 #include <QKeyEvent>
@@ -37,6 +38,9 @@ void TFavForm::FormShow()
     ui->EditPort->setText(FFavourite->Port() ? QString::number(*FFavourite->Port()) : QString());
     ui->EditPassword->setText(FFavourite->Password());
     ui->EditAddress->setText(FFavourite->Address());
+    ui->EditRelay->setText(FFavourite->Relay());
+    ui->EditShutdown->setText(FFavourite->Shutdown());
+    ui->EditShutdownCommand->setText(FFavourite->ShutdownCommand());
     ui->EditBeschreibung->setFocus();
 }
 
@@ -55,6 +59,10 @@ void TFavForm::ButtonOkClick()
     TRouzelFavouriteItem::CheckPassword(password);
     const std::optional<quint16> port = TRouzelFavouriteItem::CheckPort(ui->EditPort->text());
     CheckMachineAddress(ui->EditAddress->text());
+    const QString relay = ui->EditRelay->text().trimmed();
+    const QString shutdown = ui->EditShutdown->text().trimmed();
+    CheckSshDestination(QStringLiteral("Relay"), relay);
+    CheckSshDestination(QStringLiteral("Shutdown"), shutdown);
     if (FNameCheck)
         FNameCheck(name, FFavourite);
     const QTime time = ui->JvTimeEditSchedule->time();
@@ -67,5 +75,8 @@ void TFavForm::ButtonOkClick()
     FFavourite->SetPort(port);
     FFavourite->SetPassword(password);
     FFavourite->SetAddress(ui->EditAddress->text().trimmed());
+    FFavourite->SetRelay(relay);
+    FFavourite->SetShutdown(shutdown);
+    FFavourite->SetShutdownCommand(ui->EditShutdownCommand->text().trimmed());
     accept();
 }

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScopedValueRollback>
@@ -99,6 +100,8 @@ TMainform::TMainform(QWidget* aParent)
 
     QTreeView* list = ui->ListView_Favourite;
     list->setItemDelegate(new TNameColumnDelegate(list));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, &TMainform::ListView_FavouriteContextMenu);
     list->viewport()->installEventFilter(this);
 
     // With no favourites yet, the way to find some is shown over the list.
@@ -145,6 +148,7 @@ TMainform::TMainform(QWidget* aParent)
     connect(ui->Add1, &QAction::triggered, this, &TMainform::Add1Click);
     connect(ui->Edit1, &QAction::triggered, this, &TMainform::Edit1Click);
     connect(ui->Delete1, &QAction::triggered, this, &TMainform::Delete1Click);
+    connect(ui->ShutDown1, &QAction::triggered, this, &TMainform::ShutDown1Click);
     connect(ui->Find1, &QAction::triggered, this, &TMainform::Find1Click);
     connect(ui->Settings2, &QAction::triggered, this, &TMainform::Settings2Click);
     connect(ui->About1, &QAction::triggered, this, &TMainform::About1Click);
@@ -217,7 +221,7 @@ void TMainform::AttachSession()
             for (qsizetype i = 0; i < favourites->Count(); ++i) {
                 const TRouzelFavouriteItem& item = (*favourites)[i];
                 if (!item.Address().trimmed().isEmpty())
-                    targets.append(TWaitTarget{item.Name(), item.Address(), item.MAC()});
+                    targets.append(WaitTargetOf(item));
             }
         return targets;
     });
@@ -539,7 +543,7 @@ void TMainform::FavouriteWoken(const TRouzelFavouriteItem& aFavourite)
 {
     if (const TConfig* config = FSession->Config())
         FMonitor->States().WaitSeconds = config->WaitSeconds();
-    FMonitor->Woken(TWaitTarget{aFavourite.Name(), aFavourite.Address(), aFavourite.MAC()});
+    FMonitor->Woken(WaitTargetOf(aFavourite));
 }
 
 void TMainform::LanguageApplied()
@@ -635,6 +639,47 @@ void TMainform::FavouriteDelete()
     ClearSelection();
 }
 
+void TMainform::FavouriteShutDown()
+{
+    const TRouzelFavouriteItem* selected = SelectedFavourite();
+    if (!selected)
+        return;
+    const QString name = selected->Name();
+    if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to shut down %1?")).arg(name)))
+        return;
+    // The list may have been read again while the box was open.
+    const qsizetype at = FSession->Favourites() ? FSession->Favourites()->IndexOfExactName(name) : -1;
+    if (at >= 0)
+        FSession->ShutDown((*FSession->Favourites())[at]);
+}
+
+void TMainform::FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite)
+{
+    if (const TConfig* config = FSession->Config())
+        FMonitor->States().WaitSeconds = config->WaitSeconds();
+    FMonitor->ShuttingDown(WaitTargetOf(aFavourite));
+}
+
+void TMainform::ListView_FavouriteContextMenu(const QPoint& aPosition)
+{
+    QTreeView* list = ui->ListView_Favourite;
+    const QModelIndex index = list->indexAt(aPosition);
+    if (!index.isValid())
+        return;
+    list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const TRouzelFavouriteItem* selected = SelectedFavourite();
+    ui->ShutDown1->setEnabled(selected && !selected->Shutdown().isEmpty());
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("FavouriteContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(ui->Edit1);
+    menu->addAction(ui->Delete1);
+    menu->addSeparator();
+    menu->addAction(ui->ShutDown1);
+    connect(menu, &QMenu::aboutToHide, this, [this] { ui->ShutDown1->setEnabled(true); });
+    menu->popup(list->viewport()->mapToGlobal(aPosition));
+}
+
 void TMainform::ShowSettingsForm()
 {
     if (!FSession->Config())
@@ -693,6 +738,11 @@ void TMainform::Find1Click()
 void TMainform::Delete1Click()
 {
     FavouriteDelete();
+}
+
+void TMainform::ShutDown1Click()
+{
+    FavouriteShutDown();
 }
 
 void TMainform::ListView_FavouriteDblClick()

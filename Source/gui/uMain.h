@@ -45,6 +45,8 @@ public:
     void WakeUp(const QString& aMacAddress);
     void FavouriteAdd();
     void FavouriteDelete();
+    // Asks, then runs the selected favourite's shutdown command.
+    void FavouriteShutDown();
     void FavouriteEdit();
     void FavouriteShow();
     void ShowSettingsForm();
@@ -76,6 +78,7 @@ public:
     void LanguageApplied() override;
     void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
     void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
+    void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -92,6 +95,8 @@ private slots:
     void Delete1Click();
     void Find1Click();
     void ListView_FavouriteDblClick();
+    void ListView_FavouriteContextMenu(const QPoint& aPosition);
+    void ShutDown1Click();
     void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);
     void Timer2sTimer();
     void Settings2Click();

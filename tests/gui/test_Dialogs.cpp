@@ -132,7 +132,7 @@ private slots:
         });
         QCOMPARE(own, QStringList({QString(), QString(), QString()}));
         QCOMPARE(title, QStringLiteral("Favourite"));
-        QCOMPARE(size, QSize(257, 276)); // grown for the host, port, password and address
+        QCOMPARE(size, QSize(257, 357)); // grown for the host, port, password, address, relay and shutdown
         QCOMPARE(name, QString());
         QCOMPARE(mac, QStringLiteral("00:00:00:00:00:00"));
         QVERIFY(!start);
@@ -331,6 +331,62 @@ private slots:
         QCOMPARE(item.Password(), password);
     }
 
+    // Relay and shutdown: shown, written on OK, and a value ssh could take
+    // for an option or split refused before anything is written.
+    void favouriteDialogRelayAndShutdown_data()
+    {
+        QTest::addColumn<QString>("relay");
+        QTest::addColumn<QString>("shutdown");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("set") << " pi@gateway "
+                             << "ssh://admin@office:2222" << true;
+        QTest::newRow("empty") << ""
+                               << "" << true;
+        QTest::newRow("option") << "-oProxyCommand=id"
+                                << "" << false;
+        QTest::newRow("space") << "pi@gateway id"
+                               << "" << false;
+        QTest::newRow("semicolon") << ""
+                                   << "office;id" << false;
+    }
+    void favouriteDialogRelayAndShutdown()
+    {
+        QFETCH(QString, relay);
+        QFETCH(QString, shutdown);
+        QFETCH(bool, accepted);
+        TRouzelFavouriteItem item(QStringLiteral("Old"));
+        item.SetRelay(QStringLiteral("nas"));
+        item.SetShutdown(QStringLiteral("root@old"));
+        item.SetShutdownCommand(QStringLiteral("systemctl suspend"));
+        QStringList shown;
+        bool stillOpen = false;
+        ShowFavourite(item, [&](QDialog* d) {
+            shown = {Child<QLineEdit>(d, "EditRelay")->text(), Child<QLineEdit>(d, "EditShutdown")->text(),
+                     Child<QLineEdit>(d, "EditShutdownCommand")->text()};
+            Child<QLineEdit>(d, "EditRelay")->setText(relay);
+            Child<QLineEdit>(d, "EditShutdown")->setText(shutdown);
+            Child<QLineEdit>(d, "EditShutdownCommand")->setText(QStringLiteral(" shutdown /s /t 0 "));
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            if (stillOpen)
+                d->close();
+        });
+        QCOMPARE(shown, QStringList({"nas", "root@old", "systemctl suspend"}));
+        if (!accepted) {
+            QVERIFY(stillOpen);
+            QCOMPARE(Boxes().Errors.size(), 1);
+            QVERIFY(Boxes().Errors.first().contains(QStringLiteral("must be an ssh destination")));
+            QCOMPARE(item.Relay(), QStringLiteral("nas"));
+            QCOMPARE(item.Shutdown(), QStringLiteral("root@old"));
+            QCOMPARE(item.ShutdownCommand(), QStringLiteral("systemctl suspend"));
+            return;
+        }
+        QVERIFY(!stillOpen);
+        QCOMPARE(item.Relay(), relay.trimmed());
+        QCOMPARE(item.Shutdown(), shutdown);
+        QCOMPARE(item.ShutdownCommand(), QStringLiteral("shutdown /s /t 0"));
+    }
+
     // Enter from a field presses nothing; Escape cancels, as the title bar's
     // close button does, from any field, the MAC field too.
     void enterPressesNothingEscapeCancels_data()
@@ -517,7 +573,10 @@ private slots:
                                    "EditHost",
                                    "EditPort",
                                    "EditPassword",
-                                   "EditAddress"};
+                                   "EditAddress",
+                                   "EditRelay",
+                                   "EditShutdown",
+                                   "EditShutdownCommand"};
         QWidget* w = first;
         do {
             if (controls.contains(w->objectName()))

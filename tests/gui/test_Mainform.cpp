@@ -2,6 +2,7 @@
 #include "RecordingView.h"
 #include "ViewText.h"
 
+#include "core/Relay.h"
 #include "core/uConfig.h"
 #include "platform/Catalog.h"
 
@@ -11,7 +12,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMutex>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -49,6 +52,35 @@ public:
         return TProbeVerdict{state, state == TMachineState::Up ? QStringLiteral("TCP") : QStringLiteral("no answer"),
                              QString()};
     }
+};
+
+// Answers probes with the state it is told and every other command with
+// success; called from the probe thread too.
+class TThreadedFakeRunner final : public IRemoteRunner
+{
+public:
+    TRemoteResult Run(const QString& aDestination, const QString& aCommand, bool aShared) override
+    {
+        const QMutexLocker lock(&FMutex);
+        FCalls.append(aDestination + u'\t' + aCommand + (aShared ? QStringLiteral("\tshared") : QString()));
+        const bool probe = aCommand.contains(QStringLiteral("rouzel -probe"));
+        return TRemoteResult{true, false, 0, probe ? FProbeOut : QByteArray(), QString()};
+    }
+    void SetProbeOut(const QByteArray& aOut)
+    {
+        const QMutexLocker lock(&FMutex);
+        FProbeOut = aOut;
+    }
+    QStringList Calls()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FCalls;
+    }
+
+private:
+    QMutex FMutex;
+    QByteArray FProbeOut;
+    QStringList FCalls;
 };
 
 qint64 IconKey(const QModelIndex& aIndex)
@@ -556,6 +588,88 @@ private slots:
         FMain->Monitor().Tick();
         QVERIFY(!FMain->Monitor().Probing());
         QCOMPARE(probe->Count.load(), probes);
+    }
+
+    // The favourite dialog's relay and shutdown labels are not cut in any language.
+    void relayLabelsFit()
+    {
+        for (const QString& code : {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es")}) {
+            UseLanguage(code);
+            TFavForm form;
+            for (const char* name : {"LabelRelay", "LabelShutdown", "LabelShutdownCommand"}) {
+                auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+                QVERIFY(label);
+                QVERIFY2(label->sizeHint().width() <= label->width(),
+                         qPrintable(code + u' ' + label->text() + u' ' + QString::number(label->sizeHint().width())));
+            }
+        }
+        UseLanguage(QStringLiteral("en"));
+    }
+
+    // A relayed favourite is probed through its relay; its context menu
+    // shuts it down after a confirmation, and its state goes from shutting
+    // down to down.
+    void relayedStateAndShutDown()
+    {
+        auto runner = std::make_shared<TThreadedFakeRunner>();
+        runner->SetProbeOut("up\tneighbour table\n");
+        SetMachineProbeFactory([runner] { return std::make_shared<TRelayProbe>(runner, nullptr); });
+        Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\nRelay=nas\nShutdown=admin@office\n"
+              "[Plain]\nMAC=11:22:33:44:55:66\n");
+        SetMachineProbeFactory(nullptr);
+        FMain->Session().SetRemoteRunner(runner);
+        QTreeView* list = List();
+        const QModelIndex office = list->model()->index(0, 0);
+        QTRY_COMPARE(IconKey(office), StateIcon(TFavouriteState::Up).cacheKey());
+        QCOMPARE(runner->Calls().first(),
+                 "nas\t" + RemoteProbeCommand(QStringLiteral("10.0.0.3"), QStringLiteral("00:1A:2B:3C:4D:5E")) +
+                     "\tshared");
+
+        const auto openMenu = [&](int aRow) {
+            emit list->customContextMenuRequested(list->visualRect(list->model()->index(aRow, 0)).center());
+            auto* menu = FMain->findChild<QMenu*>(QStringLiteral("FavouriteContextMenu"));
+            return menu;
+        };
+        const auto shutDownAction = [](QMenu* aMenu) {
+            for (QAction* action : aMenu->actions())
+                if (action->objectName() == QStringLiteral("ShutDown1"))
+                    return action;
+            return static_cast<QAction*>(nullptr);
+        };
+        // Without a shutdown destination the entry cannot be chosen.
+        QMenu* menu = openMenu(1);
+        QVERIFY(menu);
+        QVERIFY(shutDownAction(menu));
+        QVERIFY(!shutDownAction(menu)->isEnabled());
+        menu->close();
+        QTRY_VERIFY(!FMain->findChild<QMenu*>(QStringLiteral("FavouriteContextMenu")));
+
+        menu = openMenu(0);
+        QVERIFY(menu);
+        QAction* shutDown = shutDownAction(menu);
+        QVERIFY(shutDown && shutDown->isEnabled());
+        QCOMPARE(shutDown->text(), QStringLiteral("Shut down"));
+        // Refused at the question: nothing runs.
+        Boxes().Answers = {false};
+        shutDown->trigger();
+        QCOMPARE(Boxes().Questions.last(), QStringLiteral("Do you really want to shut down Office?"));
+        QVERIFY(!runner->Calls().join(u'\n').contains(QStringLiteral("admin@office")));
+
+        qint64 now = 0;
+        FMain->Monitor().States().Clock = [&now] { return now; };
+        Boxes().Answers = {true};
+        shutDown->trigger();
+        menu->close();
+        QCOMPARE(runner->Calls().last(), QStringLiteral("admin@office\tsystemctl poweroff"));
+        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::ShuttingDown).cacheKey());
+        QVERIFY(office.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Shutting down since ")));
+
+        runner->SetProbeOut("down\tno answer\n");
+        now = 11000;
+        FMain->Monitor().Tick();
+        QTRY_COMPARE(Status(), QStringLiteral("Office is down (after 11 s)"));
+        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Down).cacheKey());
+        QVERIFY(Boxes().Errors.isEmpty());
     }
 
     // With the real probe on its thread: loopback refuses the connection,
