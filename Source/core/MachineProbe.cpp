@@ -343,7 +343,9 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
                     evidence.ConfirmedInRound = true;
                     break;
                 }
-                if (entry->State == TNeighbourState::Failed)
+                // Our resolution failed, or its first request went unanswered.
+                if (entry->State == TNeighbourState::Failed ||
+                    (entry->State == TNeighbourState::Incomplete && now - sent >= IncompleteMs))
                     break;
             } else if (evidence.Sent) {
                 // No entry of its own: behind a router, where only answers tell.

@@ -102,8 +102,8 @@ public:
 // sockets, net.ipv4.ping_group_range, else a TCP connection attempt), which
 // makes the kernel resolve the address, and watches the table until the
 // kernel has confirmed the entry or given up: an entry the kernel last saw
-// long ago (stale) is checked again within about 5 s, an unanswered
-// resolution fails after about 3 s. Only for an address with no entry of its
+// long ago (stale) is checked again within about 5 s, and a resolution still
+// unanswered after IncompleteMs is down. Only for an address with no entry of its
 // own (behind a router) do TCP attempts to the other Ports follow, SpacingMs
 // apart. The round ends at the first answer. Rounds may run side by side on
 // several threads; each packet waits for a slot of the shared Budget.
@@ -121,6 +121,10 @@ public:
     // The longest round: the kernel's check of a stale entry (5 s delay,
     // then three probes a second apart) with room to spare.
     int RoundLimitMs = 10000;
+    // A resolution still pending this long after our packet is down: a
+    // machine that is there answers the first request, and the kernel asks
+    // again only after a second.
+    int IncompleteMs = 1000;
     // Shared by every round of this probe.
     TPacketBudget Budget{50};
     // The table, read at most every TableAgeMs for all rounds together.
