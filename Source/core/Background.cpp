@@ -4,7 +4,7 @@
 
 QString StatesSummary(const TMachineStates& aStates)
 {
-    int up = 0, down = 0, waking = 0, other = 0, unknown = 0;
+    int up = 0, down = 0, waking = 0, shuttingDown = 0, other = 0, unknown = 0;
     for (const TWaitTarget& target : aStates.Targets()) {
         const TStateRecord* record = aStates.State(target.Name);
         switch (record ? record->State : TFavouriteState::Unknown) {
@@ -16,6 +16,9 @@ QString StatesSummary(const TMachineStates& aStates)
             break;
         case TFavouriteState::Waking:
             ++waking;
+            break;
+        case TFavouriteState::ShuttingDown:
+            ++shuttingDown;
             break;
         case TFavouriteState::OtherMachine:
             ++other;
@@ -33,6 +36,7 @@ QString StatesSummary(const TMachineStates& aStates)
     add(up, "%1 up");
     add(down, "%1 down");
     add(waking, "%1 waking");
+    add(shuttingDown, "%1 shutting down");
     add(other, "%1 with another machine at the address");
     add(unknown, "%1 not known");
     const QString name = QStringLiteral("Rouzel");
