@@ -226,7 +226,7 @@ private slots:
         QTEST(DecideMachineState(evidence, FavMac).State, "result");
     }
 
-    void machineAddress_data()
+    void isMachineAddress_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("machine");
@@ -237,7 +237,7 @@ private slots:
              {"10.0.0.5", "192.168.1.255", "1.2.3.4", "fe80::1", "2001:db8::1", "::ffff:10.0.0.5", "printer.lan"})
             QTest::newRow(yes) << QString::fromLatin1(yes) << true;
     }
-    void machineAddress()
+    void isMachineAddress()
     {
         QFETCH(QString, address);
         QTEST(IsMachineAddress(address), "machine");
