@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -191,6 +195,26 @@ QStringList TSshRunner::Arguments(const QString& aDestination, const QString& aC
     return arguments;
 }
 
+namespace {
+
+// Shared runs beside each other before a destination's master connection is
+// up would each log in and open a master of their own: the first run to a
+// destination goes alone, the others wait for it.
+struct TSharedLogins
+{
+    std::mutex Lock;
+    std::map<QString, std::shared_ptr<std::mutex>> First;
+    QSet<QString> Open;
+};
+
+TSharedLogins& SharedLogins()
+{
+    static TSharedLogins logins;
+    return logins;
+}
+
+} // namespace
+
 TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aCommand, bool aShared)
 {
     TRemoteResult result;
@@ -198,6 +222,26 @@ TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aComma
     if (aDestination.isEmpty() || !IsSafeSshDestination(aDestination)) {
         result.Reason = gettext(QStringLiteral("not a valid ssh destination"));
         return result;
+    }
+    TSharedLogins& logins = SharedLogins();
+    std::unique_lock<std::mutex> alone;
+    if (aShared && !ControlDirectory().isEmpty()) {
+        std::shared_ptr<std::mutex> first;
+        {
+            const std::lock_guard<std::mutex> guard(logins.Lock);
+            if (!logins.Open.contains(aDestination)) {
+                std::shared_ptr<std::mutex>& entry = logins.First[aDestination];
+                if (!entry)
+                    entry = std::make_shared<std::mutex>();
+                first = entry;
+            }
+        }
+        if (first) {
+            alone = std::unique_lock<std::mutex>(*first);
+            const std::lock_guard<std::mutex> guard(logins.Lock);
+            if (logins.Open.contains(aDestination))
+                alone.unlock();
+        }
     }
     QStringList command = ClientCommand();
     QProcess process;
@@ -218,6 +262,11 @@ TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aComma
     result.Out = process.readAllStandardOutput();
     result.Reason = LastLine(process.readAllStandardError());
     result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    // ssh's own failures exit 255; anything else ran over a connection that is now shared.
+    if (alone.owns_lock() && !result.TimedOut && result.ExitCode >= 0 && result.ExitCode != 255) {
+        const std::lock_guard<std::mutex> guard(logins.Lock);
+        logins.Open.insert(aDestination);
+    }
     return result;
 }
 

@@ -172,7 +172,8 @@ private slots:
         QTest::newRow("new instance with fav") << QStringList{exe, "-new-instance", "-fav", "Office"} << false << true
                                                << "Office";
         QTest::newRow("both") << QStringList{exe, "-tray", "-New-Instance"} << true << true << "";
-        QTest::newRow("not recognised") << QStringList{exe, "--tray", "-newinstance"} << false << false << "";
+        QTest::newRow("long forms") << QStringList{exe, "--tray", "--new-instance"} << true << true << "";
+        QTest::newRow("not recognised") << QStringList{exe, "-trays", "-newinstance"} << false << false << "";
     }
     void trayAndNewInstance()
     {

@@ -18,7 +18,8 @@ check "dependencies found: the C library" grep -q 'libc6' <<<"$depends"
 check "dependencies named: the platform and SVG plugins" grep -q 'qt6-qpa-plugins.*libqt6svg6' <<<"$depends"
 check "the private libraries are no dependency" test -z "$(grep -o 'rouzel[^,]*' <<<"$depends" || true)"
 check "depends on the condensed font the windows are laid out for" grep -q 'fonts-dejavu-extra' <<<"$depends"
-check "recommends the Wayland platform plugin" test "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland
+recommends=$(dpkg-deb -f "$deb" Recommends)
+check "recommends the Wayland platform plugin and the ssh client" test "$recommends" = "qt6-wayland, openssh-client"
 check "no maintainer scripts (no needless ldconfig)" test -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post|pre')"
 
 # Debian's own checker, as a package review runs it: no error, no warning.

@@ -11,6 +11,9 @@ require_private_network
 machines=(1 2 3 4)
 cleanup() {
     for n in "${machines[@]}"; do ip netns del "rouzel-scan$n-$$" 2>/dev/null || true; done
+    # The suite's later tests want a namespace with loopback alone again.
+    ip link del rzbr0 2>/dev/null || true
+    ip link del rzd0 2>/dev/null || true
     jobs -p | xargs -r kill 2>/dev/null || true
     rm -rf "$WORK"
 }

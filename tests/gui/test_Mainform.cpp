@@ -648,7 +648,7 @@ private slots:
         QVERIFY(menu);
         QAction* shutDown = shutDownAction(menu);
         QVERIFY(shutDown && shutDown->isEnabled());
-        QCOMPARE(shutDown->text(), QStringLiteral("Shut down"));
+        QCOMPARE(QString(shutDown->text()).remove(u'&'), QStringLiteral("Shut down"));
         // Refused at the question: nothing runs.
         Boxes().Answers = {false};
         shutDown->trigger();

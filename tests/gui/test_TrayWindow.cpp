@@ -5,6 +5,7 @@
 #include "GuiTest.h"
 #include "InstanceServer.h"
 #include "TrayIcon.h"
+#include "ViewText.h"
 #include "core/Autostart.h"
 #include "platform/Catalog.h"
 
@@ -84,7 +85,7 @@ class TestTrayWindow : public QObject
             qFatal("no child %s", aName);
         return child;
     }
-    QString Status() const { return Child<QLabel>("StatusText")->text(); }
+    QString Status() const { return Child<TElidedLabel>("StatusText")->FullText(); }
 
     // The window over a fresh folder; aSettings is added to settings.ini.
     void Start(const QByteArray& aSettings, const QByteArray& aFavourites = TwoFavourites, bool aShow = true)

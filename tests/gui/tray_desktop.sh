@@ -4,7 +4,9 @@
 # stays hidden, its menu (read over D-Bus) lists the favourites, "Show Rouzel"
 # and "Quit", and the schedule sends while the window is hidden.
 source "$(dirname "$0")/../e2e/lib.sh"
-# Every send and probe goes to 127.0.0.1: the settings below say so.
+# Every send goes to 127.0.0.1: the settings below say so. Office's probe
+# goes to an address of this machine's own (a veth link), which the
+# kernel answers locally; loopback itself is no machine to probe.
 for tool in Xvfb dbus-daemon xdotool /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup-deps.sh test)"; exit 1; }
 done
@@ -26,6 +28,10 @@ for _ in $(seq 100); do grep -q ready "$WORK/watch.out" 2>/dev/null && break; sl
 
 dir=$(make_program_dir tray)
 cp "$BUILD"/librouzel_gui.so* "$dir/"
+ip link add rztray0 type veth peer name rztray1
+ip addr add 10.99.0.1/32 dev rztray0
+ip link set rztray0 up && ip link set rztray1 up
+trap 'ip link del rztray0 2>/dev/null; jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
 port=47051
 printf '[settings]\nlanguage=en\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 while [ "$((10#$(date +%S)))" -ge 50 ]; do sleep 1; done
@@ -34,7 +40,7 @@ cat >"$dir/Favourites.ini" <<INI
 MAC=00:1A:2B:3C:4D:5E
 SendOnSchedule=1
 Schedule=$(date +%H:%M):00
-Address=127.0.0.1
+Address=10.99.0.1
 [Plain]
 MAC=00:00:00:00:00:0B
 INI
@@ -50,7 +56,7 @@ wait "$receiver" || true
 check "the schedule sent while hidden" test "$(grep -v ready "$WORK/schedule.out")" = "$(packet_hex 00:1A:2B:3C:4D:5E)"
 check "no window is shown" test -z "$(xdotool search --onlyvisible --name 'Rouzel v2' 2>/dev/null)"
 # Office was woken: hidden, only it is probed, and it answers (a refused
-# connection on 127.0.0.1 is an answer).
+# connection on this machine's own address is an answer).
 for _ in $(seq 50); do
     /usr/bin/python3 "$fake" menu "$(head -n1 "$WORK/items")" >"$WORK/menu.out" 2>&1 || true
     grep -q "^tooltip: Rouzel: 1 up" "$WORK/menu.out" && break
