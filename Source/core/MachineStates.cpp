@@ -298,8 +298,19 @@ void TMachineMonitor::SetActive(bool aActive)
     UpdateTimer();
 }
 
+void TMachineMonitor::TakeInTargets()
+{
+    if (FDirty && FSource) {
+        FDirty = false;
+        FStates.SetTargets(FSource());
+    }
+}
+
 void TMachineMonitor::Woken(const TWaitTarget& aTarget)
 {
+    // A hidden window may have had no tick since the list changed, and the
+    // wait can end before the next one.
+    TakeInTargets();
     FStates.Woken(aTarget);
     StartDueProbes();
     UpdateTimer();
@@ -313,10 +324,7 @@ void TMachineMonitor::ShuttingDown(const TWaitTarget& aTarget)
 
 void TMachineMonitor::Tick()
 {
-    if (FDirty && FSource) {
-        FDirty = false;
-        FStates.SetTargets(FSource());
-    }
+    TakeInTargets();
     FStates.Tick();
     StartDueProbes();
     UpdateTimer();

@@ -135,6 +135,7 @@ public:
 
 private:
     void StartDueProbes();
+    void TakeInTargets();
     void StartProbe(const TWaitTarget& aTarget);
     void UpdateTimer();
 
