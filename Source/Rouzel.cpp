@@ -106,8 +106,7 @@ QString UsageText()
                                "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
                                "                   waking it; with -wait, wait until it no longer answers\n"
                                "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window +
-           relays;
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.

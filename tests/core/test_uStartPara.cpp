@@ -20,30 +20,29 @@ private slots:
         QTest::newRow("none") << QStringList{exe} << false << false << "" << false << false;
         QTest::newRow("mac any case") << QStringList{exe, "-MAC", m} << true << false << m << true << false;
         QTest::newRow("mac last") << QStringList{exe, "-mac"} << true << false << "" << false << false;
-        QTest::newRow("mac hyphens valid") << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false
-                                           << "00-11-22-33-44-55" << true << false;
+        QTest::newRow("mac hyphens valid")
+            << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false << "00-11-22-33-44-55" << true << false;
         QTest::newRow("mac bad") << QStringList{exe, "-mac", "00:11:22:33:44:5g"} << true << false
                                  << "00:11:22:33:44:5g" << false << false;
         QTest::newRow("fav") << QStringList{exe, "-fav", "Office"} << false << true << "Office" << true << false;
         QTest::newRow("fav star") << QStringList{exe, "-Fav", "*"} << false << true << "*" << true << false;
         QTest::newRow("fav last") << QStringList{exe, "-fav"} << false << true << "" << false << false;
         QTest::newRow("fav empty value") << QStringList{exe, "-fav", ""} << false << true << "" << false << false;
-        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false
-                              << false;
+        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false << false;
         QTest::newRow("last mac wins") << QStringList{exe, "-mac", m, "-mac", "66:77:88:99:AA:BB"} << true << false
                                        << "66:77:88:99:AA:BB" << true << false;
-        QTest::newRow("value is a switch") << QStringList{exe, "-mac", "-silent"} << true << false << "-silent"
-                                           << false << true;
+        QTest::newRow("value is a switch")
+            << QStringList{exe, "-mac", "-silent"} << true << false << "-silent" << false << true;
         QTest::newRow("silent upper") << QStringList{exe, "-SILENT"} << false << false << "" << false << true;
         QTest::newRow("not switches") << QStringList{exe, "/mac", m, " -mac", m} << false << false << "" << false
                                       << false;
         QTest::newRow("long forms") << QStringList{exe, "--MAC", m, "--silent"} << true << false << m << true << true;
         QTest::newRow("long fav") << QStringList{exe, "--fav", "Office"} << false << true << "Office" << true << false;
-        QTest::newRow("argument 0 takes part") << QStringList{"-fav", "Office"} << false << true << "Office" << true
-                                               << false;
+        QTest::newRow("argument 0 takes part")
+            << QStringList{"-fav", "Office"} << false << true << "Office" << true << false;
         // Only ASCII letters fold: a dotless capital I is not "i".
-        QTest::newRow("no unicode folding") << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false
-                                            << "" << false << false;
+        QTest::newRow("no unicode folding")
+            << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false << "" << false << false;
     }
     void parse()
     {
@@ -169,8 +168,8 @@ private slots:
         const QString exe = QStringLiteral("rouzel");
         QTest::newRow("none") << QStringList{exe} << false << false << "";
         QTest::newRow("tray") << QStringList{exe, "-TRAY"} << true << false << "";
-        QTest::newRow("new instance with fav") << QStringList{exe, "-new-instance", "-fav", "Office"} << false << true
-                                               << "Office";
+        QTest::newRow("new instance with fav")
+            << QStringList{exe, "-new-instance", "-fav", "Office"} << false << true << "Office";
         QTest::newRow("both") << QStringList{exe, "-tray", "-New-Instance"} << true << true << "";
         QTest::newRow("long forms") << QStringList{exe, "--tray", "--new-instance"} << true << true << "";
         QTest::newRow("not recognised") << QStringList{exe, "-trays", "-newinstance"} << false << false << "";

@@ -337,7 +337,9 @@ private slots:
         const QString folder = runtime.filePath(u"rouzel/"_s);
         QString error;
         QVERIFY2(PrepareSocketFolder(folder, error), qPrintable(error));
-        struct stat info{};
+        struct stat info
+        {
+        };
         QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
