@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -200,11 +201,42 @@ namespace {
 // Shared runs beside each other before a destination's master connection is
 // up would each log in and open a master of their own: the first run to a
 // destination goes alone, the others wait for it.
+// sshd refuses a connection's sessions beyond its MaxSessions (10 unless set
+// lower), and ssh then logs in anew for each: shared runs to one destination
+// are held below that.
 struct TSharedLogins
 {
     std::mutex Lock;
     std::map<QString, std::shared_ptr<std::mutex>> First;
     QSet<QString> Open;
+    std::map<QString, int> Running;
+    std::condition_variable Freed;
+};
+
+// One of a destination's shared sessions, held while its run lasts.
+class TSessionSlot
+{
+public:
+    TSessionSlot(TSharedLogins& aLogins, const QString& aDestination) : FLogins(aLogins), FDestination(aDestination)
+    {
+        std::unique_lock<std::mutex> guard(FLogins.Lock);
+        FLogins.Freed.wait(guard, [this] { return FLogins.Running[FDestination] < TSshRunner::MaxSharedSessions; });
+        ++FLogins.Running[FDestination];
+    }
+    ~TSessionSlot()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(FLogins.Lock);
+            --FLogins.Running[FDestination];
+        }
+        FLogins.Freed.notify_all();
+    }
+    TSessionSlot(const TSessionSlot&) = delete;
+    TSessionSlot& operator=(const TSessionSlot&) = delete;
+
+private:
+    TSharedLogins& FLogins;
+    const QString FDestination;
 };
 
 TSharedLogins& SharedLogins()
@@ -225,7 +257,9 @@ TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aComma
     }
     TSharedLogins& logins = SharedLogins();
     std::unique_lock<std::mutex> alone;
+    std::optional<TSessionSlot> slot;
     if (aShared && !ControlDirectory().isEmpty()) {
+        slot.emplace(logins, aDestination);
         std::shared_ptr<std::mutex> first;
         {
             const std::lock_guard<std::mutex> guard(logins.Lock);

@@ -69,6 +69,8 @@ public:
 
     int ConnectTimeoutSeconds = 10;
     int FinishTimeoutMs = 60000;
+    // Shared runs to one destination at once: below sshd's default MaxSessions.
+    static constexpr int MaxSharedSessions = 8;
 };
 
 // The values a relay sends for a favourite; each is checked before it

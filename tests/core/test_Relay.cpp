@@ -6,6 +6,9 @@
 #include "TestFiles.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -379,6 +382,45 @@ private slots:
         QVERIFY(!refused.Started);
         QVERIFY(!QFile::exists(log));
         qunsetenv("ROUZEL_SSH_COMMAND");
+    }
+
+    // sshd refuses sessions past its MaxSessions, and ssh then logs in again
+    // for each refused one.
+    void sharedRunsStayBelowMaxSessions()
+    {
+        const QString client = FDir.filePath(QStringLiteral("counting-ssh"));
+        const QString live = FDir.filePath(QStringLiteral("live"));
+        const QString log = FDir.filePath(QStringLiteral("counts.log"));
+        QDir().mkpath(live);
+        WriteFile(client, "#!/bin/sh\ntouch \"$LIVE/$$\"\nls \"$LIVE\" | wc -l >>\"$LOG\"\nsleep 0.3\n"
+                          "rm \"$LIVE/$$\"\n");
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString runtime = FDir.filePath(QStringLiteral("run-max"));
+        QDir().mkpath(runtime);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("LIVE", live.toUtf8());
+        qputenv("LOG", log.toUtf8());
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8());
+
+        std::vector<std::thread> runs;
+        std::atomic<int> succeeded{0};
+        for (int i = 0; i < 20; ++i)
+            runs.emplace_back([&succeeded] {
+                TSshRunner runner;
+                if (runner.Run(QStringLiteral("max@nas"), QStringLiteral("true"), true).ExitCode == 0)
+                    ++succeeded;
+            });
+        for (std::thread& run : runs)
+            run.join();
+        qunsetenv("ROUZEL_SSH_COMMAND");
+        QCOMPARE(succeeded.load(), 20);
+        int most = 0;
+        for (const QByteArray& line : ReadFile(log).split('\n'))
+            if (!line.trimmed().isEmpty())
+                most = qMax(most, line.trimmed().toInt());
+        QVERIFY2(most <= TSshRunner::MaxSharedSessions, QByteArray::number(most));
+        // They did share: more than one ran at a time once the first was through.
+        QVERIFY2(most > 1, QByteArray::number(most));
     }
 
     void sessionWakesThroughRelay()

@@ -279,9 +279,9 @@ for sock in "$WORK"/run/rouzel-ssh/*; do ssh -F "$T/config" -o ControlPath="$soc
 before=$(logins relay) p0=$(packets) t0=$(date +%s.%N)
 run twenty -silent -fav '*' -wait 120
 check "20 relayed favourites: exit 0" test "$rc" -eq 0
-# One login in nearly every run; a run has seen three, which is left to find
-# out. What matters is that the favourites do not log in one by one.
-check "20 relayed favourites: a few logins, not one each" test "$(($(logins relay) - before))" -le 4
+# Twenty side by side would pass sshd's MaxSessions (10), and each refused
+# session would log in again: the runs share the one connection in turns.
+check "20 relayed favourites: one login for all" test "$(($(logins relay) - before))" -eq 1
 echo "cost: 20 relayed wakes and one probe round: $(($(logins relay) - before)) login(s)," \
     "$(($(packets) - p0)) packets on A's link, $(echo "$(date +%s.%N) - $t0" | bc) s"
 finish
