@@ -1,13 +1,13 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
-#include "core/MachineWait.h"
-#include "core/NetworkScan.h"
-#include "core/WakeSession.h"
-#include "core/uConfig.h"
-#include "gui/RouzelGui.h"
-#include "platform/Catalog.h"
-#include "platform/Exception.h"
-#include "platform/SysUtils.h"
+#include "core/machines/MachineWait.h"
+#include "core/machines/NetworkScan.h"
+#include "core/session/WakeSession.h"
+#include "core/settings/uConfig.h"
+#include "gui/main/RouzelGui.h"
+#include "platform/text/Catalog.h"
+#include "platform/system/Exception.h"
+#include "platform/system/SysUtils.h"
 
 #include <QDir>
 #include <QLibrary>

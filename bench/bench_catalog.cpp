@@ -1,5 +1,5 @@
-#include "platform/Catalog.h"
-#include "platform/MoCatalog.h"
+#include "platform/text/Catalog.h"
+#include "platform/text/MoCatalog.h"
 
 #include "MoWriter.h"
 

@@ -1,10 +1,10 @@
 // Loading and saving the favourites file, and the INI layer beneath it, at
 // 10,000 and 100,000 favourites: both must grow linearly.
-#include "core/FavouritesModel.h"
-#include "core/WakeSession.h"
-#include "core/uRouzelFavourite.h"
-#include "platform/IniFile.h"
-#include "platform/TimeText.h"
+#include "core/favourites/FavouritesModel.h"
+#include "core/session/WakeSession.h"
+#include "core/favourites/uRouzelFavourite.h"
+#include "platform/files/IniFile.h"
+#include "platform/text/TimeText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

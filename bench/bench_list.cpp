@@ -1,8 +1,8 @@
 // The favourites list in the main window at 1,000 and 100,000 favourites:
 // a key press that moves the selection, and a scroll by a page, each with
 // the repaint it causes. Both must cost the same at any size.
-#include "core/uRouzelFavourite.h"
-#include "uMain.h"
+#include "core/favourites/uRouzelFavourite.h"
+#include "gui/main/uMain.h"
 
 #include <QApplication>
 #include <QScrollBar>

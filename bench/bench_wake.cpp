@@ -1,5 +1,5 @@
-#include "core/WakeSession.h"
-#include "core/uMyRouzel.h"
+#include "core/session/WakeSession.h"
+#include "core/packet/uMyRouzel.h"
 
 #include "RecordingView.h"
 #include "UdpReceiver.h"

@@ -24,7 +24,7 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
 for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-/usr/bin/python3 tests/gui/fake_tray.py watch "$work/items" >"$work/watch.out" 2>&1 &
+/usr/bin/python3 tests/gui/tray/fake_tray.py watch "$work/items" >"$work/watch.out" 2>&1 &
 for _ in $(seq 100); do grep -q ready "$work/watch.out" 2>/dev/null && break; sleep 0.05; done
 
 switches() { # all threads' context switches of process $1

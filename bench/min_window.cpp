@@ -1,7 +1,7 @@
 // The reference for the windowed start: the smallest Qt Widgets program that
 // shows a main window, ending as soon as the window is first painted (as
 // rouzel does when ROUZEL_QUIT_WHEN_SHOWN is set), without the teardown.
-#include "FirstPaintExit.h"
+#include "gui/main/FirstPaintExit.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WakeSession.h"
+#include "core/session/WakeSession.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // The first write may normalise: a lone UTF-16 surrogate cannot survive the
 // change to UTF-8, and text that begins with U+FEFF is written as what reads
 // back as a byte-order mark.
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Any bytes as an MO file: refused or read, never a crash, and a refused file
 // gives no texts.
-#include "platform/MoCatalog.h"
+#include "platform/text/MoCatalog.h"
 
 #include <QString>
 

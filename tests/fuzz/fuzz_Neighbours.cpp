@@ -1,6 +1,6 @@
 // Any bytes as one receive of a neighbour-table dump: read or refused, never
 // a read past the receive, and every entry read names an address.
-#include "platform/Neighbours.h"
+#include "platform/net/Neighbours.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // different ways: refused or read, never undefined behaviour, and a time read
 // is written and read back as the same time. The first byte picks the
 // locale.
-#include "platform/TimeText.h"
+#include "platform/text/TimeText.h"
 
 #include <QString>
 

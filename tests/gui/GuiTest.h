@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ErrorBox.h"
-#include "MacEdit.h"
-#include "RouzelApplication.h"
-#include "StateIcons.h"
+#include "gui/main/ErrorBox.h"
+#include "gui/widgets/MacEdit.h"
+#include "gui/main/RouzelApplication.h"
+#include "gui/widgets/StateIcons.h"
 #include "UdpReceiver.h"
-#include "uFavoriten.h"
-#include "uMain.h"
-#include "uSettings.h"
+#include "gui/dialogs/uFavoriten.h"
+#include "gui/main/uMain.h"
+#include "gui/dialogs/uSettings.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,0 +1,118 @@
+#include "core/favourites/FileLock.h"
+
+#include "platform/text/Catalog.h"
+#include "platform/files/IniFile.h"
+#include "platform/system/SysUtils.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+TFileStamp TFileStamp::Of(const QString& aFileName)
+{
+    TFileStamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(aFileName).constData(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Size = qint64(st.st_size);
+    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Device = quint64(st.st_dev);
+    stamp.Inode = quint64(st.st_ino);
+#else
+    const QFileInfo info(aFileName);
+    if (!info.exists())
+        return stamp;
+    stamp.Exists = true;
+    stamp.Size = info.size();
+    stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
+
+namespace {
+
+constexpr int PollMs = 50;
+
+enum class TStale
+{
+    None,
+    Removed,
+    Stuck
+};
+
+// Takes a lock over that no program holds: anything at its name that is not
+// a regular file, or an empty file older than a moment.
+TStale TakeOverStale(QLockFile& aLock, const QString& aLockName)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(aLockName);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return TStale::None;
+    if (!S_ISREG(st.st_mode)) {
+        // The name only: a link goes, not what it points to; a folder only when empty.
+        const int rc = S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        return rc == 0 || errno == ENOENT ? TStale::Removed : TStale::Stuck;
+    }
+    const qint64 ageMs =
+        QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    // Its maker holds a native lock on it from the start, so a lock just
+    // made by a live process is never removed here.
+    if (st.st_size == 0 && ageMs > TFileLock::EmptyStaleAfterMs && aLock.removeStaleLockFile())
+        return TStale::Removed;
+#else
+    Q_UNUSED(aLock);
+    Q_UNUSED(aLockName);
+#endif
+    return TStale::None;
+}
+
+bool FolderWritable(const QString& aFileName)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(QFileInfo(aFileName).absolutePath()).constData(), W_OK) == 0;
+#else
+    Q_UNUSED(aFileName);
+    return true;
+#endif
+}
+
+} // namespace
+
+TFileLock::TFileLock(const QString& aFileName) : FLock(aFileName + QStringLiteral(".lock"))
+{
+    const QString lockName = aFileName + QStringLiteral(".lock");
+    FLock.setStaleLockTime(StaleAfterMs);
+    // The first save into the per-user folder makes it; the lock lives there too.
+    ForceDirectories(QFileInfo(aFileName).absolutePath());
+    const QDeadlineTimer deadline(WaitMs);
+    for (;;) {
+        // No lock can be made there, so the file itself cannot be written
+        // either, whatever lock another left.
+        if (!FolderWritable(aFileName))
+            throw TIniFile::WriteError(aFileName);
+        // Before QLockFile looks: it would read a pipe there and wait forever.
+        const TStale stale = TakeOverStale(FLock, lockName);
+        if (stale == TStale::Removed)
+            continue;
+        if (FLock.tryLock(0))
+            return;
+        if (FLock.error() != QLockFile::LockFailedError)
+            throw TIniFile::WriteError(aFileName);
+        if (stale == TStale::Stuck || deadline.hasExpired())
+            throw Exception(gettext(QStringLiteral("%1 is being changed by another program. Try again; if no other "
+                                                   "program is changing it, remove %2."))
+                                .arg(QDir::toNativeSeparators(aFileName), QDir::toNativeSeparators(lockName)));
+        QThread::msleep(PollMs);
+    }
+}

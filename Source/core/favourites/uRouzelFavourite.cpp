@@ -1,0 +1,376 @@
+#include "core/favourites/uRouzelFavourite.h"
+
+#include "platform/text/Catalog.h"
+#include "platform/files/IniFile.h"
+#include "platform/system/SysUtils.h"
+#include "platform/text/TimeText.h"
+#include "core/remote/Relay.h"
+#include "core/packet/uMyRouzel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName)
+{
+    SetName(aName);
+    SetMAC(DefaultMac);
+    SetSendOnStart(false);
+    SetSendOnSchedule(false);
+}
+
+void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem)
+{
+    SetName(aRouzelFavouriteItem.Name());
+    SetMAC(aRouzelFavouriteItem.MAC());
+    SetSendOnStart(aRouzelFavouriteItem.SendOnStart());
+    SetSendOnSchedule(aRouzelFavouriteItem.SendOnSchedule());
+    SetSchedule(aRouzelFavouriteItem.Schedule());
+    SetHost(aRouzelFavouriteItem.Host());
+    SetPort(aRouzelFavouriteItem.Port());
+    SetPassword(aRouzelFavouriteItem.Password());
+    SetAddress(aRouzelFavouriteItem.Address());
+    SetRelay(aRouzelFavouriteItem.Relay());
+    SetShutdown(aRouzelFavouriteItem.Shutdown());
+    SetShutdownCommand(aRouzelFavouriteItem.ShutdownCommand());
+    FOtherLines = aRouzelFavouriteItem.FOtherLines;
+}
+
+void TRouzelFavouriteItem::SetPassword(const QString& aValue)
+{
+    CheckPassword(aValue);
+    FPassword = aValue;
+}
+
+void TRouzelFavouriteItem::SetRelay(const QString& aValue)
+{
+    CheckSshDestination(QStringLiteral("Relay"), aValue);
+    FRelay = aValue;
+}
+
+void TRouzelFavouriteItem::SetShutdown(const QString& aValue)
+{
+    CheckSshDestination(QStringLiteral("Shutdown"), aValue);
+    FShutdown = aValue;
+}
+
+QString TRouzelFavouriteItem::EffectiveShutdownCommand() const
+{
+    return FShutdownCommand.trimmed().isEmpty() ? DefaultShutdownCommand : FShutdownCommand;
+}
+
+QByteArray TRouzelFavouriteItem::CheckPassword(const QString& aText)
+{
+    try {
+        return TRouzelI::ParsePassword(aText);
+    } catch (const EMyRouzelException& e) {
+        throw ERouzelFavouriteException(e.Message());
+    }
+}
+
+std::optional<quint16> TRouzelFavouriteItem::CheckPort(const QString& aText)
+{
+    if (aText.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<qint32> port = TryStrToInt(aText);
+    if (!port || *port < 0 || *port > 65535)
+        throw ERouzelFavouriteException(gettext(QStringLiteral("Port must be a number from 0 to 65535, or empty")));
+    return quint16(*port);
+}
+
+namespace {
+const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("SendOnStart"),
+              KeySendOnSchedule = QStringLiteral("SendOnSchedule"), KeySchedule = QStringLiteral("Schedule"),
+              KeyHost = QStringLiteral("Host"), KeyPort = QStringLiteral("Port"),
+              KeyPassword = QStringLiteral("Password"), KeyAddress = QStringLiteral("Address"),
+              KeyRelay = QStringLiteral("Relay"), KeyShutdown = QStringLiteral("Shutdown"),
+              KeyShutdownCommand = QStringLiteral("ShutdownCommand");
+} // namespace
+
+void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
+{
+    SetMAC(aIni.ReadStringAt(aSection, KeyMac, QString()));
+    SetSendOnStart(aIni.ReadIntegerAt(aSection, KeySendOnStart, 0) != 0);
+    SetSendOnSchedule(aIni.ReadIntegerAt(aSection, KeySendOnSchedule, 0) != 0);
+    const auto time = aTimeFormat.Parse(aIni.ReadStringAt(aSection, KeySchedule, QString()));
+    SetSchedule(time ? TimeToFraction(*time) : 0.0);
+    SetHost(aIni.ReadStringAt(aSection, KeyHost, QString()));
+    // As the dialog takes it: a port out of range or not a number is refused,
+    // never bent into another port or dropped by the next save.
+    const QString port = aIni.ReadStringAt(aSection, KeyPort, QString());
+    try {
+        SetPort(CheckPort(port));
+    } catch (const ERouzelFavouriteException&) {
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" has the port \"%2\"; a port must be a number from 0 to "
+                                   "65535, or empty."))
+                .arg(Name(), port));
+    }
+    SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
+    SetAddress(aIni.ReadStringAt(aSection, KeyAddress, QString()));
+    SetRelay(aIni.ReadStringAt(aSection, KeyRelay, QString()));
+    SetShutdown(aIni.ReadStringAt(aSection, KeyShutdown, QString()));
+    SetShutdownCommand(aIni.ReadStringAt(aSection, KeyShutdownCommand, QString()));
+    FOtherLines = aIni.OtherLinesAt(aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort,
+                                               KeyPassword, KeyAddress, KeyRelay, KeyShutdown, KeyShutdownCommand});
+}
+
+void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
+{
+    const QString on = QStringLiteral("1"), off = QStringLiteral("0");
+    aWriter.WriteString(KeyMac, MAC());
+    aWriter.WriteString(KeySendOnStart, SendOnStart() ? on : off);
+    aWriter.WriteString(KeySendOnSchedule, SendOnSchedule() ? on : off);
+    aWriter.WriteString(KeySchedule, aTimeFormat.Format(FractionToTime(Schedule())));
+    // Only what is set, so a file without these keys is written as before.
+    if (!FHost.isEmpty())
+        aWriter.WriteString(KeyHost, FHost);
+    if (FPort)
+        aWriter.WriteString(KeyPort, QString::number(*FPort));
+    if (!FPassword.isEmpty())
+        aWriter.WriteString(KeyPassword, FPassword);
+    if (!FAddress.isEmpty())
+        aWriter.WriteString(KeyAddress, FAddress);
+    if (!FRelay.isEmpty())
+        aWriter.WriteString(KeyRelay, FRelay);
+    if (!FShutdown.isEmpty())
+        aWriter.WriteString(KeyShutdown, FShutdown);
+    if (!FShutdownCommand.isEmpty())
+        aWriter.WriteString(KeyShutdownCommand, FShutdownCommand);
+    for (const QString& line : FOtherLines)
+        aWriter.WriteLine(line);
+}
+
+void TRouzelFavouriteItem::SetMAC(const QString& aValue)
+{
+    CheckMac(aValue);
+    FMac = aValue;
+}
+
+bool TRouzelFavouriteItem::CheckMac(const QString& aText)
+{
+    if (aText.size() != 17)
+        throw ERouzelFavouriteException(QStringLiteral("MAC address must contain 17 characters!"));
+    for (qsizetype i = 0; i < 17; ++i) {
+        const char16_t c = aText[i].unicode();
+        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        const bool separator = (i + 1) % 3 == 0;
+        const bool ok = separator ? (lower == u':' || lower == u'-')
+                                  : ((lower >= u'0' && lower <= u'9') || (lower >= u'a' && lower <= u'f'));
+        if (!ok)
+            throw ERouzelFavouriteException(QStringLiteral("MAC address contains wrong characters!"));
+    }
+    return true;
+}
+
+TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavouriteItem> aItem)
+{
+    FItems.push_back(std::move(aItem));
+    return FItems.back().get();
+}
+
+void TRouzelFavouriteList::Delete(qsizetype aIndex)
+{
+    FItems.erase(FItems.begin() + aIndex);
+}
+
+std::unique_ptr<TRouzelFavouriteItem> TRouzelFavouriteList::Take(qsizetype aIndex)
+{
+    std::unique_ptr<TRouzelFavouriteItem> item = std::move(FItems[size_t(aIndex)]);
+    FItems.erase(FItems.begin() + aIndex);
+    return item;
+}
+
+qsizetype TRouzelFavouriteList::IndexOfExactName(const QString& aName) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->Name() == aName)
+            return qsizetype(i);
+    return -1;
+}
+
+qsizetype TRouzelFavouriteList::IndexOf(const TRouzelFavouriteItem* aItem) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == aItem)
+            return qsizetype(i);
+    return -1;
+}
+
+qsizetype TRouzelFavouriteList::IndexOfName(const QString& aName) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (SameTextAscii(FItems[i]->Name(), aName))
+            return qsizetype(i);
+    return -1;
+}
+
+bool TRouzelFavouriteList::IsUnreadSectionName(const QString& aName) const
+{
+    return !FUnreadSections.isEmpty() && FUnreadSections.contains(AsciiUpper(TIniFile::EncodeSectionName(aName)));
+}
+
+namespace {
+
+// Code unit by code unit after folding a-z only; the shorter name first.
+bool NameBefore(QStringView a, QStringView b)
+{
+    return CompareTextAscii(a, b) < 0;
+}
+
+} // namespace
+
+void TRouzelFavouriteList::SortByName()
+{
+    const auto byName = [](const auto& a, const auto& b) { return NameBefore(a->Name(), b->Name()); };
+    // A loaded list is sorted already and the panel appends at the end, so
+    // only the unsorted tail is sorted and merged in.
+    const auto tail = std::is_sorted_until(FItems.begin(), FItems.end(), byName);
+    if (tail == FItems.end())
+        return;
+    // The names sit in one array while they are sorted: far fewer trips to
+    // memory than through each favourite.
+    struct TKey
+    {
+        QStringView Name;
+        TRouzelFavouriteItem* Item;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(size_t(FItems.end() - tail));
+    qsizetype total = 0;
+    for (auto it = tail; it != FItems.end(); ++it)
+        total += (*it)->Name().size();
+    QString names;
+    names.reserve(total);
+    for (auto it = tail; it != FItems.end(); ++it) {
+        const qsizetype at = names.size();
+        names += (*it)->Name();
+        keys.push_back(TKey{QStringView(names).mid(at, (*it)->Name().size()), it->release()});
+    }
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) { return NameBefore(a.Name, b.Name); });
+    auto out = tail;
+    for (const TKey& key : keys)
+        (out++)->reset(key.Item);
+    std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
+}
+
+void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat,
+                                        std::exception_ptr& aFailed)
+{
+    const qsizetype count = aIni.SectionCount();
+    qsizetype i = 0;
+    for (; i < count && !aFailed; ++i) {
+        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(aIni.SectionName(i)));
+        try {
+            item->ReadSection(aIni, i, aTimeFormat);
+        } catch (...) {
+            aFailed = std::current_exception();
+            break;
+        }
+        Add(std::move(item));
+    }
+    if (!aFailed)
+        return;
+    FUnreadText += aIni.SectionsText(i);
+    for (qsizetype j = i; j < count; ++j) {
+        FUnreadSections.insert(AsciiUpper(aIni.SectionName(j)));
+        FUnreadHasPassword |= !aIni.ReadStringAt(j, QStringLiteral("Password"), QString()).isEmpty();
+    }
+}
+
+void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPieceBytes)
+{
+    Clear();
+    FUnreadSections.clear();
+    FUnreadText.clear();
+    FUnreadHasPassword = false;
+    const TLongTimeFormat timeFormat;
+    std::exception_ptr failed;
+    // Every header is a favourite of its own, so that two sections whose
+    // names differ only in case both survive the next save (which then asks
+    // for one to be renamed) instead of one vanishing into the other.
+    constexpr int Options = TIniFile::SectionsApart;
+    const QFileInfo info(aFilename);
+    QFile file(aFilename);
+    const bool inPieces = info.isFile() && info.size() > aPieceBytes && file.open(QIODevice::ReadOnly) &&
+                          !file.peek(2).startsWith("\xFF\xFE") && !file.peek(2).startsWith("\xFE\xFF");
+    if (!inPieces) {
+        ReadSections(TIniFile(aFilename, Options), timeFormat, failed);
+    } else {
+        // Each piece ends before a line that starts a section, so no section,
+        // line or character is ever cut.
+        QByteArray carry;
+        for (;;) {
+            const QByteArray more = file.read(aPieceBytes);
+            const bool last = more.isEmpty() || file.atEnd();
+            QByteArray piece = carry + more;
+            carry.clear();
+            if (!last) {
+                const qsizetype at = piece.lastIndexOf("\n[");
+                if (at < 0) {
+                    carry = std::move(piece);
+                    continue;
+                }
+                carry = piece.mid(at + 1);
+                piece.truncate(at + 1);
+            }
+            TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
+            ini.LoadFromBytes(piece);
+            ReadSections(ini, timeFormat, failed);
+            if (last)
+                break;
+        }
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    SortByName();
+}
+
+void TRouzelFavouriteList::CheckNames(const QString& aFilename) const
+{
+    // Sorted by the file's own rule, names it cannot tell apart are neighbours.
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const QString& name = FItems[i]->Name();
+        if (i > 0 && SameTextAscii(FItems[i - 1]->Name(), name)) {
+            const QString& other = FItems[i - 1]->Name();
+            if (other == name)
+                throw EFavouritesFileException(
+                    gettext(QStringLiteral("Two favourites are named \"%1\". Give one of them another name."))
+                        .arg(name));
+            throw EFavouritesFileException(
+                gettext(QStringLiteral("The favourites \"%1\" and \"%2\" differ only in letter case, which the "
+                                       "favourites file does not tell apart. Give one of them another name."))
+                    .arg(other, name));
+        }
+        if (IsUnreadSectionName(name))
+            throw EFavouritesFileException(
+                gettext(QStringLiteral("The favourite \"%1\" has the name of a section of %2 that could not be read. "
+                                       "Give it another name or correct the file."))
+                    .arg(name, QDir::toNativeSeparators(aFilename)));
+    }
+}
+
+void TRouzelFavouriteList::SaveToFile(const QString& aFilename)
+{
+    SortByName();
+    CheckNames(aFilename);
+    const QString backup = aFilename + QStringLiteral(".bak");
+    if (FItems.empty() && FUnreadText.isEmpty()) {
+        TIniFile::MoveToBackup(aFilename, backup);
+        return;
+    }
+    // The file is written anew, section after section, straight to disk.
+    TIniWriter writer(aFilename);
+    // Passwords are for the owner's eyes only.
+    if (FUnreadHasPassword ||
+        std::any_of(FItems.begin(), FItems.end(), [](const auto& aItem) { return !aItem->Password().isEmpty(); }))
+        writer.SetOwnerOnly();
+    const TLongTimeFormat timeFormat;
+    for (const auto& item : FItems) {
+        writer.WriteSection(TIniFile::EncodeSectionName(item->Name()));
+        item->WriteSection(writer, timeFormat);
+    }
+    writer.WriteText(FUnreadText);
+    writer.Commit(backup);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "platform/system/Exception.h"
+
+#include <QString>
+#include <QSet>
+#include <QStringList>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TIniFile;
+class TIniWriter;
+class TLongTimeFormat;
+
+class ERouzelFavouriteException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A time of day as a fraction of a day, as the favourites hold it.
+using TTime = double;
+
+// One named machine; its MAC text always passes CheckMac.
+class TRouzelFavouriteItem
+{
+public:
+    TRouzelFavouriteItem() : TRouzelFavouriteItem(QString()) {}
+    explicit TRouzelFavouriteItem(const QString& aName);
+    virtual ~TRouzelFavouriteItem() = default;
+
+    void CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem);
+
+    const QString& Name() const { return FName; }
+    const QString& MAC() const { return FMac; }
+    bool SendOnStart() const { return FSendOnStart; }
+    bool SendOnSchedule() const { return FSendOnSchedule; }
+    TTime Schedule() const { return FSchedule; }
+    // The machine's own IP address or host name, for telling whether it is up.
+    const QString& Address() const { return FAddress; }
+
+    void SetName(const QString& aValue) { FName = aValue; }
+    // Raises ERouzelFavouriteException and keeps the old text when the check fails.
+    void SetMAC(const QString& aValue);
+    void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
+    void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
+    void SetSchedule(TTime aValue) { FSchedule = aValue; }
+    void SetAddress(const QString& aValue) { FAddress = aValue; }
+
+    // Where this favourite's packet goes; empty (none) means the settings' host and port.
+    const QString& Host() const { return FHost; }
+    std::optional<quint16> Port() const { return FPort; }
+    // The SecureOn password as written; empty for none.
+    const QString& Password() const { return FPassword; }
+    void SetHost(const QString& aValue) { FHost = aValue; }
+    void SetPort(std::optional<quint16> aValue) { FPort = aValue; }
+    // Raises ERouzelFavouriteException and keeps the old text when the check fails.
+    void SetPassword(const QString& aValue);
+
+    // The ssh destination that sends this favourite's packet and probes it
+    // from its own network; empty: sent and probed from here.
+    const QString& Relay() const { return FRelay; }
+    // The ssh destination of the machine itself, for shutting it down, and
+    // the command run there (empty: DefaultShutdownCommand).
+    const QString& Shutdown() const { return FShutdown; }
+    const QString& ShutdownCommand() const { return FShutdownCommand; }
+    QString EffectiveShutdownCommand() const;
+    // Raise ERouzelFavouriteException and keep the old text for a value ssh
+    // could take for an option or split.
+    void SetRelay(const QString& aValue);
+    void SetShutdown(const QString& aValue);
+    void SetShutdownCommand(const QString& aValue) { FShutdownCommand = aValue; }
+
+    static bool CheckMac(const QString& aText);
+    // The password's bytes; raises ERouzelFavouriteException for a malformed one.
+    static QByteArray CheckPassword(const QString& aText);
+    // A port as the favourite dialog takes it: empty for none, else a number
+    // of 0..65535 by the integer rule; raises ERouzelFavouriteException otherwise.
+    static std::optional<quint16> CheckPort(const QString& aText);
+
+    // The favourite's keys in its section of the favourites file. Reading
+    // raises the MAC or password check's error, or an error naming the
+    // favourite for a bad port; keys this version does not know are kept and
+    // written back after the known ones.
+    void ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat);
+    void WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
+
+    static inline const QString DefaultMac = QStringLiteral("00:00:00:00:00:00");
+    static inline const QString DefaultShutdownCommand = QStringLiteral("systemctl poweroff");
+
+private:
+    QString FName;
+    QString FMac;
+    bool FSendOnStart = false;
+    bool FSendOnSchedule = false;
+    TTime FSchedule = 0;
+    QString FHost;
+    std::optional<quint16> FPort;
+    QString FPassword;
+    QStringList FOtherLines; // lines of unknown keys, as read
+    QString FAddress;
+    QString FRelay;
+    QString FShutdown;
+    QString FShutdownCommand;
+};
+
+// A save that would lose a favourite: two names the file cannot tell apart.
+class EFavouritesFileException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The ordered, owning list of favourites and the only reader and writer of
+// the favourites file: one section per favourite, named by the favourite
+// (in the form TIniFile::EncodeSectionName gives it, so every name reads back
+// as it was written), with the keys MAC, SendOnStart, SendOnSchedule and
+// Schedule.
+class TRouzelFavouriteList
+{
+public:
+    TRouzelFavouriteList() = default;
+    virtual ~TRouzelFavouriteList() = default;
+
+    qsizetype Count() const { return qsizetype(FItems.size()); }
+    TRouzelFavouriteItem& operator[](qsizetype aIndex) const { return *FItems[size_t(aIndex)]; }
+    TRouzelFavouriteItem* Add(std::unique_ptr<TRouzelFavouriteItem> aItem);
+    void Delete(qsizetype aIndex);
+    // Removes the favourite at aIndex from the list and hands it over.
+    std::unique_ptr<TRouzelFavouriteItem> Take(qsizetype aIndex);
+    // Frees every favourite; sections kept from a load stay (see LoadFromFile).
+    void Clear() { FItems.clear(); }
+    qsizetype IndexOf(const TRouzelFavouriteItem* aItem) const;
+    // The first favourite whose name the file would take for aName (equal
+    // apart from the case of ASCII letters), or -1.
+    qsizetype IndexOfName(const QString& aName) const;
+    // The favourite named exactly aName, or -1.
+    qsizetype IndexOfExactName(const QString& aName) const;
+
+    // Replaces the list by the favourites of the file. A section whose MAC
+    // fails the check ends the load with the check's error; that section and
+    // the ones after it are kept as they stand and written back by every
+    // later save, so nothing that was not read is lost.
+    // A large file is read aPieceBytes at a time, cut at section headers, so
+    // it is never held whole beside the favourites.
+    void LoadFromFile(const QString& aFilename, qsizetype aPieceBytes = DefaultPieceBytes);
+    static constexpr qsizetype DefaultPieceBytes = 256 * 1024;
+    // Sorts the list and replaces the file with it, keeping the previous file
+    // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
+    // the file as it was. An empty list with no kept sections leaves no
+    // file, only the backup.
+    // Raises EFavouritesFileException before writing anything when two
+    // favourites, or a favourite and a kept section, would share a section.
+    void SaveToFile(const QString& aFilename);
+    void SortByName();
+
+    // The sections kept from a load that ended at a faulty one.
+    qsizetype UnreadSectionCount() const { return FUnreadSections.size(); }
+    // Whether aName would share a section with one of them.
+    bool IsUnreadSectionName(const QString& aName) const;
+
+private:
+    void CheckNames(const QString& aFilename) const;
+    // Takes the sections of aIni in; after a faulty one (aFailed set) only
+    // keeps them as they stand.
+    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, std::exception_ptr& aFailed);
+
+    std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
+    QSet<QString> FUnreadSections; // their header names, folded as the file matches them
+    QString FUnreadText;
+    bool FUnreadHasPassword = false;
+};

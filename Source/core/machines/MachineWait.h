@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/machines/MachineProbe.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TWakeSession;
+class TStartPara;
+
+// A woken machine to wait for.
+struct TWaitTarget
+{
+    QString Name;
+    QString Address;
+    QString Mac;
+    // An ssh destination the machine is probed from; empty: here. Has its own
+    // initializer, so that a target written as {name, address, MAC} stays complete.
+    QString Relay = QString();
+};
+
+struct TWaitOutcome
+{
+    TWaitTarget Target;
+    TProbeVerdict Verdict; // of the last whole round
+    qint64 AfterMs = -1;   // when it was seen up; -1 when it was not
+    int Rounds = 0;        // whole rounds
+};
+
+// Probes the targets side by side until every one is up or the time is
+// over: each target's first round starts at once (as far as Concurrency and
+// the probe's packet budget allow), and a target not up is probed again
+// RepeatMs after its last round began. A silent address holds up only its
+// own rounds. Every target gets at least one whole round, so no time, 0 s,
+// means "check once"; a round still running for a target already checked
+// when the time is over is cancelled.
+class TMachineWait
+{
+public:
+    explicit TMachineWait(IMachineProbe& aProbe);
+
+    QList<TWaitOutcome> Run(const QList<TWaitTarget>& aTargets, int aSeconds);
+    // Waits the same way until every target no longer answers.
+    bool UntilDown = false;
+
+    // Milliseconds on a steady clock, and the progress (the names still
+    // waited for, seconds so far), at most once a second and at the end.
+    std::function<qint64()> Clock;
+    std::function<void(const QStringList&, qint64)> Progress;
+    int RepeatMs = 2000;
+    int Concurrency = 64;
+
+private:
+    IMachineProbe& FProbe;
+};
+
+class TRouzelFavouriteItem;
+// What a probe of aFavourite needs.
+TWaitTarget WaitTargetOf(const TRouzelFavouriteItem& aFavourite);
+
+// The favourites a start woke: those sent on start, then those -fav named;
+// each once.
+QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+
+// -wait after a silent start: waits for the woken favourites that have an
+// address and writes what happened to standard error. Returns the exit code:
+// 0 when all came up in time, 2 when one did not, 1 for a bad -wait value.
+int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+// -shutdown -wait: the same for the favourites -fav named, until they no
+// longer answer; 2 names one that still does.
+int WaitForShutDownFavourites(const TWakeSession& aSession, const TStartPara& aParams);
+// -probe ADDRESS [MAC]: one probe from here, its line on standard output;
+// 0 when the machine is up, 2 when not, 1 without an address.
+int RunProbeCommand(const TStartPara& aParams);

@@ -1,0 +1,141 @@
+// The windowed program, loaded by the entry only when a window is needed.
+#include "gui/main/RouzelGui.h"
+
+#include "gui/main/ErrorBox.h"
+#include "gui/main/FirstPaintExit.h"
+#include "gui/tray/InstanceServer.h"
+#include "gui/main/RouzelApplication.h"
+#include "platform/text/Catalog.h"
+#include "platform/system/SysUtils.h"
+#include "gui/main/uMain.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Only the sizes a title bar and a task bar show: the window system is handed
+// every size the icon holds, and the large ones are nearly all of its pixels.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/rouzel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void ExitAfterFirstPaint(QWidget* aWindow)
+{
+    aWindow->installEventFilter(new TFirstPaintExit(aWindow));
+}
+
+// The socket of the window on this settings folder; empty where there can be
+// none (no runtime folder, or one that is not safely ours).
+QString InstanceSocketPath()
+{
+    const QString folder = InstanceSocketFolder();
+    if (folder.isEmpty())
+        return QString();
+    QString error;
+    if (!PrepareSocketFolder(folder, error)) {
+        qCWarning(RouzelLog).noquote() << folder + QStringLiteral(": ") + error;
+        return QString();
+    }
+    return folder + InstanceSocketName(ConfigDirectory());
+}
+
+} // namespace
+
+TMainform* CreateMainformOverSilentStart(const TSilentStartFailure& aFailure)
+{
+    auto* mainform = new TMainform(*aFailure.Session);
+    if (aFailure.Texts)
+        aFailure.Texts->ShowTo(*mainform);
+    return mainform;
+}
+
+bool UserStyleRequested(const QStringList& aArguments)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"))
+        return true;
+    // Qt reads "--style" as "-style", and the name may follow "=".
+    for (qsizetype i = 1; i < aArguments.size(); ++i) {
+        const QString& argument = aArguments[i];
+        if ((argument == u"-style" || argument == u"--style") && i + 1 < aArguments.size())
+            return true;
+        if (argument.startsWith(u"-style=") || argument.startsWith(u"--style="))
+            return true;
+    }
+    return false;
+}
+
+extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure)
+{
+    // Read before QApplication takes its own options out of argv.
+    QStringList arguments;
+    for (int i = 0; i < *argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool userStyle = UserStyleRequested(arguments);
+
+    // One window per user and folder: a later start hands its command line to
+    // it and ends. Silent starts never get here; -new-instance opts out.
+    const TStartPara params;
+    const QString socketPath = params.NewInstance() ? QString() : InstanceSocketPath();
+    bool languageChosen = false;
+    if (!socketPath.isEmpty() && !aFailure && QFileInfo::exists(socketPath)) {
+        // A refusal is told in the stored language.
+        UseLanguage(QString());
+        languageChosen = true;
+        QString error;
+        switch (HandOverToRunning(socketPath, EncodeHandOver(HandOverOf(params)), error)) {
+        case THandOverResult::Done:
+            return 0;
+        case THandOverResult::Failed:
+            std::fprintf(stderr, "rouzel: %s\n", MessageWithFullStop(error).toLocal8Bit().constData());
+            return 1;
+        case THandOverResult::NoneRunning:
+            break;
+        }
+    }
+
+    TRouzelApplication application(*argc, argv);
+    // The main window ends the program when it closes (see its closeEvent).
+    TRouzelApplication::setQuitOnLastWindowClosed(false);
+    TRouzelApplication::setApplicationName(ApplicationTitle);
+    // Wayland matches the window to the installed desktop entry (and its icon) by this id.
+    TRouzelApplication::setDesktopFileName(QStringLiteral("org.rouzel.Rouzel"));
+    TRouzelApplication::setWindowIcon(ProgramIcon());
+    if (!userStyle && !ApplyAquaGraphite(application))
+        MessageBoxes().ShowWarning(nullptr, QStringLiteral("The style \"Aqua Graphite\" was not found."));
+
+    // A refused catalog is reported in a box, as every message of the windows.
+    SetCatalogWarningHandler(
+        [](const QString& aText) { MessageBoxes().ShowWarning(QApplication::activeWindow(), aText); });
+    // The silent start has already chosen the stored language.
+    if (!aFailure && !languageChosen)
+        UseLanguage(QString());
+    InstallCatalogTranslator(new TCatalogTranslator(&application));
+
+    std::unique_ptr<TMainform> mainform;
+    if (aFailure) {
+        mainform.reset(CreateMainformOverSilentStart(*aFailure));
+        ShowDefaultError(aFailure->Error);
+    } else {
+        mainform = std::make_unique<TMainform>(ConfigDirectory());
+    }
+    TInstanceServer server;
+    if (!socketPath.isEmpty() && server.Listen(socketPath))
+        QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
+    mainform->SetTrayStart(params.Tray());
+    // The favourite and settings dialogs are made when first opened.
+    if (!mainform->StartsHidden())
+        mainform->show();
+    // For the start-up benchmark: end as soon as the window is first painted,
+    // without the teardown, as its reference program does.
+    if (qEnvironmentVariableIsSet("ROUZEL_QUIT_WHEN_SHOWN"))
+        ExitAfterFirstPaint(mainform.get());
+    TRouzelApplication::exec();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/session/SingleInstance.h"
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Makes aFolder (the sockets' folder) if needed and checks that it is a
+// directory of this user's that no one else may enter (mode 0700, corrected
+// when it is ours). Only then may a socket in it be trusted; aError says why not.
+bool PrepareSocketFolder(const QString& aFolder, QString& aError);
+
+// What a windowed start's attempt to hand over came to.
+enum class THandOverResult
+{
+    NoneRunning, // nobody listens (or no socket): start a window of its own
+    Done,        // the running program took it: exit 0
+    Failed       // it is there but refused or did not answer: aError says what
+};
+// Hands aMessage to the program listening at aSocketPath and waits for its
+// answer. Plain sockets: it runs before any application object exists.
+THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& aMessage, QString& aError);
+
+// The running program's side: listens at the folder's socket and hands each
+// well-formed message of a process of the same user on as HandedOver.
+class TInstanceServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TInstanceServer(QObject* aParent = nullptr);
+    ~TInstanceServer() override;
+
+    // Listens at aSocketPath; a socket left by a dead process is taken over.
+    // False when another program listens there or the socket cannot be made.
+    bool Listen(const QString& aSocketPath);
+    bool Listening() const;
+
+signals:
+    void HandedOver(const THandOver& aHandOver);
+
+private:
+    void Accept();
+    void Read(QLocalSocket* aSocket);
+
+    QLocalServer* FServer;
+};

@@ -1,8 +1,0 @@
-#include "Exception.h"
-
-QString MessageWithFullStop(const QString& aMessage)
-{
-    if (!aMessage.isEmpty() && aMessage.back().unicode() > u'.')
-        return aMessage + u'.';
-    return aMessage;
-}

@@ -1,0 +1,264 @@
+// Running in the background: the instance socket's name and message, the
+// autostart entry, the window's place and the tray's tooltip.
+#include "core/session/Autostart.h"
+#include "core/session/Background.h"
+#include "core/session/SingleInstance.h"
+
+#include "ExpectException.h"
+#include "TestFiles.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<THandOver>)
+
+class TestBackground : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void socketNameFollowsTheFolder()
+    {
+        QTemporaryDir a, b;
+        const QString name = InstanceSocketName(a.path() + u'/');
+        QVERIFY2(name.startsWith(u"rouzel-"_s) && name.size() == 31, qPrintable(name));
+        QCOMPARE(InstanceSocketName(a.path()), name);
+        QCOMPARE(InstanceSocketName(a.path() + u"/./sub/.."_s), name);
+        QVERIFY(InstanceSocketName(b.path()) != name);
+        // Only characters a file name takes, whatever the folder is called.
+        QVERIFY(QRegularExpression(u"^rouzel-[0-9a-f]{24}$"_s).match(InstanceSocketName(u"/tmp/ä ö\n/x"_s)).hasMatch());
+    }
+
+    void socketFolder()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", "/run/user/1000/");
+        QCOMPARE(InstanceSocketFolder(), u"/run/user/1000/rouzel/"_s);
+        qputenv("XDG_RUNTIME_DIR", "relative/dir");
+        QCOMPARE(InstanceSocketFolder(), QString());
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(InstanceSocketFolder(), QString());
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+    void handOverOfTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("show");
+        QTest::addColumn<QStringList>("handed");
+        QTest::newRow("nothing") << QStringList{u"rouzel"_s} << true << QStringList();
+        QTest::newRow("mac") << QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s} << true
+                             << QStringList{u"-mac"_s, u"00:11:22:33:44:55"_s};
+        QTest::newRow("malformed mac goes too: the receiver refuses it as a start would")
+            << QStringList{u"rouzel"_s, u"-mac"_s, u"nonsense"_s} << true << QStringList{u"-mac"_s, u"nonsense"_s};
+        QTest::newRow("fav, tray") << QStringList{u"rouzel"_s, u"-tray"_s, u"-fav"_s, u"Office"_s} << false
+                                   << QStringList{u"-fav"_s, u"Office"_s};
+        QTest::newRow("both: neither, as at a start")
+            << QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-fav"_s, u"Office"_s} << true
+            << QStringList();
+        QTest::newRow("fav without value") << QStringList{u"rouzel"_s, u"-fav"_s} << true << QStringList();
+    }
+    void handOverOfTheCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, show);
+        QFETCH(QStringList, handed);
+        const THandOver handOver = HandOverOf(TStartPara(args));
+        QCOMPARE(handOver.Show, show);
+        QCOMPARE(handOver.Arguments, handed);
+        // What is encoded decodes to the same.
+        const std::optional<THandOver> decoded = DecodeHandOver(EncodeHandOver(handOver));
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, handOver);
+    }
+
+    void encoding()
+    {
+        QCOMPARE(EncodeHandOver(THandOver{true, {u"-fav"_s, u"Büro"_s}}),
+                 QByteArray("rouzel-hand-over 1\nshow\n-fav\tB\xc3\xbcro\nend\n"));
+        QCOMPARE(EncodeHandOver(THandOver{false, {}}), QByteArray("rouzel-hand-over 1\nend\n"));
+    }
+
+    // The message comes from another process: only a complete, well-formed one counts.
+    void decodingRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray head = "rouzel-hand-over 1\n";
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << head + "show\n-fav\tOffice\n";
+        QTest::newRow("no final line break") << head + "end";
+        QTest::newRow("other version") << QByteArray("rouzel-hand-over 2\nend\n");
+        QTest::newRow("unknown line") << head + "quit\nend\n";
+        QTest::newRow("unknown switch") << head + "-silent\tx\nend\n";
+        QTest::newRow("switch without tab") << head + "-fav Office\nend\n";
+        QTest::newRow("two switches") << head + "-fav\tOffice\n-mac\t00:11:22:33:44:55\nend\n";
+        QTest::newRow("show after a switch") << head + "-fav\tOffice\nshow\nend\n";
+        QTest::newRow("empty value") << head + "-fav\t\nend\n";
+        QTest::newRow("control character") << head + "-fav\tOff\x1b[2Jice\nend\n";
+        QTest::newRow("carriage return") << head + "-fav\tOffice\r\nend\n";
+        QTest::newRow("not UTF-8") << head + "-fav\tB\xfcro\nend\n";
+        QTest::newRow("value too long") << head + "-fav\t" + QByteArray(2048, 'a') + "\nend\n";
+        QTest::newRow("message too long")
+            << head + "-fav\t" + QByteArray(2000, 'a') + "\n" + QByteArray(6200, '\n') + "end\n";
+        QTest::newRow("after the end") << head + "end\nshow\n";
+    }
+    void decodingRefuses()
+    {
+        QFETCH(QByteArray, message);
+        QVERIFY(!DecodeHandOver(message));
+    }
+
+    void decodingLongestValue()
+    {
+        const QString value(MaxHandOverValue, u'ä');
+        const std::optional<THandOver> decoded = DecodeHandOver(EncodeHandOver(THandOver{true, {u"-fav"_s, value}}));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->Arguments.value(1), value);
+    }
+
+    void execArgument_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << u"/usr/bin/rouzel"_s << u"/usr/bin/rouzel"_s;
+        QTest::newRow("space") << u"/home/ann/My Apps/rouzel"_s << u"\"/home/ann/My Apps/rouzel\""_s;
+        QTest::newRow("percent") << u"/opt/100%/rouzel"_s << u"/opt/100%%/rouzel"_s;
+        QTest::newRow("dollar and quote") << u"/opt/$x\"y/rouzel"_s << u"\"/opt/\\\\$x\\\\\"y/rouzel\""_s;
+        QTest::newRow("backslash") << u"/opt/a\\b/rouzel"_s << u"\"/opt/a\\\\\\\\b/rouzel\""_s;
+        QTest::newRow("apostrophe") << u"/opt/Ann's/rouzel"_s << u"\"/opt/Ann's/rouzel\""_s;
+    }
+    void execArgument()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, quoted);
+        QCOMPARE(DesktopExecArgument(argument), quoted);
+    }
+
+    void execArgumentRefusesControlCharacters()
+    {
+        VERIFY_THROWS_MESSAGE(Exception,
+                              u"The program's path holds a character that an autostart entry cannot carry."_s,
+                              DesktopExecArgument(u"/opt/a\nExec=evil/rouzel"_s));
+    }
+
+    // The entry, written and removed, and checked by the desktop's own validator.
+    void autostartEntry_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("installed") << u"/usr/bin/rouzel"_s;
+        QTest::newRow("portable folder with blanks and quotes") << u"/home/ann/My \"Wake\" $Apps/100%/rouzel"_s;
+    }
+    void autostartEntry()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir home;
+        const QString file = home.filePath(u"autostart/org.rouzel.Rouzel.desktop"_s);
+        QVERIFY(!AutostartEnabled(file));
+        SetAutostart(true, program, file);
+        QVERIFY(AutostartEnabled(file));
+        const QByteArray text = ReadFile(file);
+        QVERIFY2(text.startsWith("[Desktop Entry]\nType=Application\nName=Rouzel\n"), text);
+        QVERIFY2(text.contains("\nExec=" + DesktopExecArgument(program).toUtf8() + " -tray\n"), text);
+        QVERIFY2(text.contains("\nIcon=org.rouzel.Rouzel\n"), text);
+
+        const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+        QVERIFY2(!validator.isEmpty(), "desktop-file-validate is missing (desktop-file-utils)");
+        QProcess validate;
+        validate.start(validator, {file});
+        QVERIFY(validate.waitForFinished(30000));
+        const QByteArray said = validate.readAllStandardOutput() + validate.readAllStandardError();
+        QVERIFY2(validate.exitCode() == 0 && said.isEmpty(), said);
+
+        // What a desktop runs: the program's path comes back whole as one argument.
+        const QString exec = QString::fromUtf8(text).section(u"\nExec="_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(Unquoted(exec), (QStringList{program, u"-tray"_s}));
+
+        SetAutostart(false, program, file);
+        QVERIFY(!AutostartEnabled(file));
+        SetAutostart(false, program, file); // removing what is not there is no error
+    }
+
+    void autostartFileName()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", "/home/ann/.cfg");
+        QCOMPARE(AutostartFileName(), u"/home/ann/.cfg/autostart/org.rouzel.Rouzel.desktop"_s);
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    void windowPlace_data()
+    {
+        QTest::addColumn<std::optional<QPoint>>("stored");
+        QTest::addColumn<QPoint>("placed");
+        // Two screens side by side; the window is 400 x 300.
+        QTest::newRow("none: centred") << std::optional<QPoint>() << QPoint(759, 389);
+        QTest::newRow("on the first") << std::optional<QPoint>(QPoint(100, 50)) << QPoint(100, 50);
+        QTest::newRow("on the second") << std::optional<QPoint>(QPoint(2000, 800)) << QPoint(2000, 800);
+        QTest::newRow("across both") << std::optional<QPoint>(QPoint(1800, 10)) << QPoint(1800, 10);
+        QTest::newRow("mostly off the left, title strip still there")
+            << std::optional<QPoint>(QPoint(-330, 10)) << QPoint(-330, 10);
+        QTest::newRow("too little left to grab") << std::optional<QPoint>(QPoint(-350, 10)) << QPoint(759, 389);
+        QTest::newRow("below every screen") << std::optional<QPoint>(QPoint(100, 1080)) << QPoint(759, 389);
+        QTest::newRow("where a third screen was") << std::optional<QPoint>(QPoint(4000, 100)) << QPoint(759, 389);
+        QTest::newRow("title above the screen") << std::optional<QPoint>(QPoint(100, -40)) << QPoint(759, 389);
+    }
+    void windowPlace()
+    {
+        QFETCH(std::optional<QPoint>, stored);
+        QFETCH(QPoint, placed);
+        const QRect first(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
+        QCOMPARE(WindowPlace(stored, QSize(400, 300), {first, second}, first), placed);
+    }
+
+    void statesSummary()
+    {
+        TMachineStates states;
+        QCOMPARE(StatesSummary(states), u"Rouzel"_s);
+        const TWaitTarget office{u"Office"_s, u"10.0.0.3"_s, u"02:00:00:00:00:0A"_s};
+        const TWaitTarget lab{u"Lab"_s, u"10.0.0.4"_s, u"02:00:00:00:00:0B"_s};
+        const TWaitTarget nas{u"NAS"_s, u"10.0.0.5"_s, u"02:00:00:00:00:0C"_s};
+        states.SetTargets({office, lab, nas});
+        QCOMPARE(StatesSummary(states), u"Rouzel: 3 not known"_s);
+        states.Probed(office.Name, TProbeVerdict{TMachineState::Up, u"TCP"_s, QString()});
+        states.Probed(nas.Name, TProbeVerdict{TMachineState::Up, u"TCP"_s, QString()});
+        states.Woken(lab);
+        QCOMPARE(StatesSummary(states), u"Rouzel: 2 up, 1 waking"_s);
+    }
+
+private:
+    // Splits an Exec value as a desktop does: string escapes, then the quoting.
+    static QStringList Unquoted(const QString& aExec)
+    {
+        QString value;
+        for (qsizetype i = 0; i < aExec.size(); ++i)
+            value += (aExec[i] == u'\\' && i + 1 < aExec.size()) ? aExec[++i] : aExec[i];
+        QStringList arguments;
+        QString current;
+        bool quoted = false, any = false;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value[i];
+            if (quoted && c == u'\\' && i + 1 < value.size()) {
+                current += value[++i];
+            } else if (c == u'"') {
+                quoted = !quoted;
+                any = true;
+            } else if (c == u' ' && !quoted) {
+                if (any || !current.isEmpty())
+                    arguments.append(current);
+                current.clear();
+                any = false;
+            } else {
+                current += c;
+            }
+        }
+        if (any || !current.isEmpty())
+            arguments.append(current);
+        return arguments.replaceInStrings(u"%%"_s, u"%"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackground)
+#include "test_Background.moc"
