@@ -1,5 +1,6 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
+#include "cli/Output.h"
 #include "core/machines/MachineWait.h"
 #include "core/machines/NetworkScan.h"
 #include "core/session/WakeSession.h"
@@ -18,18 +19,6 @@
 #include <cstring>
 
 namespace {
-
-// Every line on standard error names the program, as Linux programs do.
-void WriteMessage(const QString& aText)
-{
-    for (const QString& line : aText.split(u'\n'))
-        std::fprintf(stderr, "rouzel: %s\n", line.toLocal8Bit().constData());
-}
-
-void WriteOutput(const QString& aText)
-{
-    std::fputs(aText.toLocal8Bit().constData(), stdout);
-}
 
 // Transport texts end in a line break of their own.
 void WriteSendErrors(const TWakeSession& aSession)

@@ -11,12 +11,12 @@
 #include <QScopeGuard>
 #include <cstdlib>
 
-TWakeSession::TWakeSession(IWakeView& aView, QString aProgramDirectory)
-    : FView(&aView), FProgramDirectory(std::move(aProgramDirectory)), FRemote(std::make_shared<TSshRunner>()),
+TWakeSession::TWakeSession(IWakeView& aView, QString aSettingsDirectory)
+    : FView(&aView), FSettingsDirectory(std::move(aSettingsDirectory)), FRemote(std::make_shared<TSshRunner>()),
       FClock(&QDateTime::currentDateTime)
 {
-    if (!FProgramDirectory.isEmpty() && !FProgramDirectory.endsWith(u'/'))
-        FProgramDirectory += u'/';
+    if (!FSettingsDirectory.isEmpty() && !FSettingsDirectory.endsWith(u'/'))
+        FSettingsDirectory += u'/';
 }
 
 TWakeSession::~TWakeSession() = default;

@@ -47,13 +47,13 @@ class TFileWatch;
 class TWakeSession
 {
 public:
-    explicit TWakeSession(IWakeView& aView, QString aProgramDirectory = ConfigDirectory());
+    explicit TWakeSession(IWakeView& aView, QString aSettingsDirectory = ConfigDirectory());
     virtual ~TWakeSession();
 
     void SetView(IWakeView& aView) { FView = &aView; }
-    const QString& ProgramDir() const { return FProgramDirectory; }
-    QString SettingsFileName() const { return FProgramDirectory + QStringLiteral("settings.ini"); }
-    QString FavouritesFileName() const { return FProgramDirectory + QStringLiteral("Favourites.ini"); }
+    const QString& SettingsDir() const { return FSettingsDirectory; }
+    QString SettingsFileName() const { return FSettingsDirectory + QStringLiteral("settings.ini"); }
+    QString FavouritesFileName() const { return FSettingsDirectory + QStringLiteral("Favourites.ini"); }
 
     // Null until the start-up sequence has created them.
     TConfig* Config() const { return FConfig.get(); }
@@ -161,7 +161,7 @@ private:
     void ReplaceFavourite(qsizetype aIndex, const TRouzelFavouriteItem& aValues);
 
     IWakeView* FView;
-    QString FProgramDirectory;
+    QString FSettingsDirectory;
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TRouzelFavouriteList> FFav;
     TFileStamp FFavStamp; // the favourites file as we last read or wrote it

@@ -1,6 +1,7 @@
 // The windowed program, loaded by the entry only when a window is needed.
 #include "gui/main/RouzelGui.h"
 
+#include "cli/Output.h"
 #include "gui/main/ErrorBox.h"
 #include "gui/main/FirstPaintExit.h"
 #include "gui/tray/InstanceServer.h"
@@ -93,7 +94,7 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         case THandOverResult::Done:
             return 0;
         case THandOverResult::Failed:
-            std::fprintf(stderr, "rouzel: %s\n", MessageWithFullStop(error).toLocal8Bit().constData());
+            WriteMessage(MessageWithFullStop(error));
             return 1;
         case THandOverResult::NoneRunning:
             break;

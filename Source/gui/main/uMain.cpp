@@ -163,9 +163,9 @@ TMainform::TMainform(QWidget* aParent)
     Timer2s->start();
 }
 
-TMainform::TMainform(const QString& aProgramDirectory, QWidget* aParent) : TMainform(aParent)
+TMainform::TMainform(const QString& aSettingsDirectory, QWidget* aParent) : TMainform(aParent)
 {
-    FormCreate(aProgramDirectory);
+    FormCreate(aSettingsDirectory);
 }
 
 TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aParent)
@@ -177,9 +177,9 @@ TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aPare
 
 TMainform::~TMainform() = default;
 
-void TMainform::FormCreate(const QString& aProgramDirectory)
+void TMainform::FormCreate(const QString& aSettingsDirectory)
 {
-    FOwnSession = std::make_unique<TWakeSession>(*this, aProgramDirectory);
+    FOwnSession = std::make_unique<TWakeSession>(*this, aSettingsDirectory);
     FSession = FOwnSession.get();
     // An error ends the sequence where it was raised; the window comes up with
     // what was built so far.

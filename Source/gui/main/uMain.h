@@ -27,9 +27,9 @@ class TMainform : public QMainWindow, public IWakeView
     Q_OBJECT
 
 public:
-    // The normal start: creates the session over aProgramDirectory and runs
+    // The normal start: creates the session over aSettingsDirectory and runs
     // the start-up sequence; an error in it goes to the error box.
-    explicit TMainform(const QString& aProgramDirectory, QWidget* aParent = nullptr);
+    explicit TMainform(const QString& aSettingsDirectory, QWidget* aParent = nullptr);
     // Comes up over a session whose start-up already ran; nothing is sent again.
     explicit TMainform(TWakeSession& aSession, QWidget* aParent = nullptr);
     ~TMainform() override;
@@ -105,7 +105,7 @@ private slots:
 
 private:
     explicit TMainform(QWidget* aParent);
-    void FormCreate(const QString& aProgramDirectory);
+    void FormCreate(const QString& aSettingsDirectory);
     // Shows the session's favourites and starts watching the files.
     void AttachSession();
     void Retranslate();

@@ -197,6 +197,10 @@ QString WithSeparator(QString aDirectory)
 
 QString ConfigDirectory()
 {
+    // A folder chosen for this run (another profile, a test) wins over both.
+    const QString chosen = qEnvironmentVariable("ROUZEL_CONFIG");
+    if (QDir::isAbsolutePath(chosen))
+        return WithSeparator(QDir::cleanPath(chosen));
     const QString program = ProgramDirectory();
     for (const QString& name :
          {QStringLiteral(".portable"), QStringLiteral("settings.ini"), QStringLiteral("Favourites.ini")})

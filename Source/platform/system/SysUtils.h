@@ -30,7 +30,8 @@ QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString
 QString ProgramDirectory();
 QString ProgramFilePath();
 
-// Where settings.ini and Favourites.ini live, with a trailing separator: the
+// Where settings.ini and Favourites.ini live, with a trailing separator:
+// $ROUZEL_CONFIG when it names a folder by an absolute path, else the
 // program directory when it holds a ".portable" marker or one of the two
 // files already (so every existing folder keeps working), else
 // $XDG_CONFIG_HOME/rouzel/ (~/.config/rouzel/ when that is unset or relative).
