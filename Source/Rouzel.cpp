@@ -8,7 +8,8 @@
 #include "gui/main/RouzelGui.h"
 #include "platform/text/Catalog.h"
 #include "platform/system/Exception.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
+#include "platform/system/WindowProblems.h"
 
 #include <QDir>
 #include <QLibrary>

@@ -2,7 +2,7 @@
 
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

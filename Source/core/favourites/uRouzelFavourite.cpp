@@ -2,7 +2,8 @@
 
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
+#include "platform/text/AsciiText.h"
 #include "platform/text/TimeText.h"
 #include "core/remote/Relay.h"
 #include "core/packet/uMyRouzel.h"

@@ -1,7 +1,8 @@
 #include "core/machines/FoundMachinesModel.h"
 
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/AsciiText.h"
+#include "platform/system/Log.h"
 #include "platform/files/TextFile.h"
 #include "core/machines/MachineProbe.h"
 

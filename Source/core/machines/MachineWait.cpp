@@ -3,6 +3,7 @@
 #include "platform/text/Catalog.h"
 #include "core/remote/Relay.h"
 #include "core/session/WakeSession.h"
+#include "platform/text/AsciiText.h"
 
 #include <QElapsedTimer>
 

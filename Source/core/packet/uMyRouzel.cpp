@@ -1,7 +1,7 @@
 #include "core/packet/uMyRouzel.h"
 
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
 
 #include <QStringList>
 

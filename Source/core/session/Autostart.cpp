@@ -3,7 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,6 +6,8 @@
 #include "core/favourites/FileWatch.h"
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
+#include "platform/text/AsciiText.h"
+#include "platform/system/Log.h"
 
 #include <QDir>
 #include <QScopeGuard>

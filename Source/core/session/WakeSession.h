@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/net/NetInterfaces.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 #include "platform/net/UdpClient.h"
 #include "core/favourites/FavouritesModel.h"
 #include "core/favourites/FileLock.h"

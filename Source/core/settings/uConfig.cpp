@@ -1,6 +1,7 @@
 #include "core/settings/uConfig.h"
 
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <utility>
 

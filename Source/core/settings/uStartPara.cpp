@@ -1,6 +1,6 @@
 #include "core/settings/uStartPara.h"
 
-#include "platform/system/SysUtils.h"
+#include "platform/text/AsciiText.h"
 #include "core/favourites/uRouzelFavourite.h"
 
 #include <algorithm>

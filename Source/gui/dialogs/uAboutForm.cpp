@@ -2,7 +2,7 @@
 
 #include "VersionRecord.h"
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 #include "platform/text/TimeText.h"
 #include "ui_uAboutForm.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/text/Catalog.h"
 #include "platform/net/NetInterfaces.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
 #include "ui_uSettings.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "gui/main/ErrorBox.h"
 
 #include "platform/system/Exception.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/Log.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -7,7 +7,8 @@
 #include "gui/tray/InstanceServer.h"
 #include "gui/main/RouzelApplication.h"
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
+#include "platform/system/Log.h"
 #include "gui/main/uMain.h"
 
 #include <QFileInfo>

@@ -13,6 +13,8 @@
 #include "gui/dialogs/uSettings.h"
 #include "gui/widgets/ViewText.h"
 #include "ui_uMain.h"
+#include "platform/system/ProgramPaths.h"
+#include "platform/system/Log.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "gui/tray/InstanceServer.h"
 
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/Log.h"
 
 #include <QDir>
 #include <QFile>

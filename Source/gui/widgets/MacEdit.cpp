@@ -1,7 +1,7 @@
 #include "gui/widgets/MacEdit.h"
 
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
 
 #include <QAction>
 #include <QClipboard>

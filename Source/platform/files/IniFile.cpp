@@ -2,7 +2,9 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
+#include "platform/text/AsciiText.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <QBuffer>
 #include <QDir>

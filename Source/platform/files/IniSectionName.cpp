@@ -1,6 +1,6 @@
 #include "platform/files/IniSectionName.h"
 
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
 
 namespace {
 

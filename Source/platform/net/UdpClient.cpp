@@ -1,7 +1,7 @@
 #include "platform/net/UdpClient.h"
 
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/AsciiText.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "platform/text/Catalog.h"
 
 #include "platform/text/MoCatalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,4 +265,12 @@ void InstallCatalogTranslator(TCatalogTranslator* aTranslator)
         Facility().Translator = aTranslator;
     }
     QCoreApplication::installTranslator(aTranslator);
+}
+
+QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString& aValue)
+{
+    const qsizetype at = aFormat.indexOf(aPlaceholder);
+    if (at >= 0)
+        aFormat.replace(at, aPlaceholder.size(), aValue);
+    return aFormat;
 }

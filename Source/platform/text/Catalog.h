@@ -65,3 +65,6 @@ public:
 // Starts the facility (in the environment's language unless UseLanguage came
 // first) and installs the translator on the application.
 void InstallCatalogTranslator(TCatalogTranslator* aTranslator);
+
+// Replaces the first "%s" (or "%d") placeholder; catalogs may carry other text around it.
+QString ReplaceFirst(QString aFormat, const QString& aPlaceholder, const QString& aValue);

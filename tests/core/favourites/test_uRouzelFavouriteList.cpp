@@ -1,7 +1,7 @@
 #include "core/favourites/uRouzelFavourite.h"
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/AsciiText.h"
 #include "platform/text/TimeText.h"
 
 #include "ExpectException.h"

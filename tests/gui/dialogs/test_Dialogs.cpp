@@ -3,7 +3,7 @@
 #include "VersionRecord.h"
 #include "core/settings/uConfig.h"
 #include "platform/text/Catalog.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 #include "platform/text/TimeText.h"
 #include "gui/dialogs/uAboutForm.h"
 

@@ -5,7 +5,7 @@
 #include "gui/main/RouzelGui.h"
 #include "platform/text/Catalog.h"
 #include "platform/system/Exception.h"
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 #include "gui/widgets/ViewText.h"
 #include "gui/dialogs/uAboutForm.h"
 

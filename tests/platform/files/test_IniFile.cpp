@@ -1,6 +1,6 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/IniFile.h"
-#include "platform/system/SysUtils.h"
+#include "platform/text/IntegerText.h"
 
 #include "ExpectException.h"
 #include "TestFiles.h"

@@ -1,4 +1,4 @@
-#include "platform/system/SysUtils.h"
+#include "platform/system/ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

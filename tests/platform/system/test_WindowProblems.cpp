@@ -1,4 +1,4 @@
-#include "platform/system/SysUtils.h"
+#include "platform/system/WindowProblems.h"
 
 #include <QFile>
 #include <QTemporaryDir>
