@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QWindow>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,6 +107,20 @@ inline bool ShowActive(QWidget* aWindow)
     aWindow->show();
     aWindow->activateWindow();
     return QTest::qWaitForWindowActive(aWindow);
+}
+
+// A click as the platform delivers it: to the window, which hands it to the
+// widget under the pointer. QTest's clicks on a widget skip the window, and
+// with it the focus guard, which watches the press on its way in.
+inline void ClickThroughWindow(QWidget* aWidget)
+{
+    QWindow* window = aWidget->window()->windowHandle();
+    // A user clicks in the window that holds the focus, which the platform
+    // has active too (a popup closed before may have left it otherwise).
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      window->mapFromGlobal(aWidget->mapToGlobal(aWidget->rect().center())));
 }
 
 inline QByteArray MacBytes(const QString& aMac)

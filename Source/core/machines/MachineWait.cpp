@@ -1,5 +1,7 @@
 #include "core/machines/MachineWait.h"
 
+#include "core/favourites/NamedFavourites.h"
+#include "core/machines/WaitTargets.h"
 #include "platform/text/Catalog.h"
 #include "core/remote/Relay.h"
 #include "core/session/WakeSession.h"
@@ -120,22 +122,18 @@ TWaitTarget WaitTargetOf(const TRouzelFavouriteItem& aFavourite)
 
 QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
 {
-    QList<TWaitTarget> targets;
     const TRouzelFavouriteList* list = aSession.Favourites();
     if (!list)
-        return targets;
-    const bool all = aParams.Favourite() && aParams.Value() == QStringLiteral("*");
+        return {};
     QList<const TRouzelFavouriteItem*> woken;
     for (qsizetype i = 0; i < list->Count(); ++i)
         if ((*list)[i].SendOnStart())
             woken.append(&(*list)[i]);
     if (aParams.Favourite())
-        for (qsizetype i = 0; i < list->Count(); ++i)
-            if ((all || SameTextAscii(aParams.Value(), (*list)[i].Name())) && !woken.contains(&(*list)[i]))
-                woken.append(&(*list)[i]);
-    for (const TRouzelFavouriteItem* item : woken)
-        targets.append(WaitTargetOf(*item));
-    return targets;
+        for (const TRouzelFavouriteItem* named : FavouritesNamed(*list, aParams.Value()))
+            if (!woken.contains(named))
+                woken.append(named);
+    return WaitTargetsOf(woken);
 }
 
 namespace {

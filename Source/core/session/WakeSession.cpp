@@ -4,6 +4,7 @@
 #include "platform/net/NetInterfaces.h"
 #include "platform/text/TimeText.h"
 #include "core/favourites/FileWatch.h"
+#include "core/favourites/NamedFavourites.h"
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
 #include "platform/text/AsciiText.h"
@@ -163,21 +164,16 @@ bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
 
 void TWakeSession::ShutDownNamed(const TStartPara& aParams)
 {
-    const bool all = aParams.Value() == QStringLiteral("*");
-    bool matched = false;
-    for (qsizetype i = 0; i < FFav->Count(); ++i) {
-        const TRouzelFavouriteItem& item = (*FFav)[i];
-        if (!all && !SameTextAscii(aParams.Value(), item.Name()))
-            continue;
-        matched = true;
+    const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FFav, aParams.Value());
+    for (const TRouzelFavouriteItem* item : named) {
         try {
-            ShutDown(item);
+            ShutDown(*item);
         } catch (const Exception& e) {
             FSendErrors.append(e.Message());
             FView->ShowStatusText(e.Message());
         }
     }
-    if (!matched) {
+    if (named.isEmpty()) {
         const QString file = QDir::toNativeSeparators(FavouritesFileName());
         FSendErrors.append(gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
         FView->ShowStatusText(FSendErrors.back());
@@ -227,15 +223,7 @@ void TWakeSession::ApplyLanguage(const QString& aCode)
 
 void TWakeSession::CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const
 {
-    if (!FFav)
-        return;
-    for (qsizetype i = 0; i < FFav->Count(); ++i) {
-        const TRouzelFavouriteItem& other = (*FFav)[i];
-        // A section the last load could not read is written back under its name.
-        if (&other != aItem && SameTextAscii(other.Name(), aName))
-            throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
-    }
-    if (FFav->IsUnreadSectionName(aName))
+    if (IsFavouriteNameTaken(aName, aItem))
         throw ERouzelFavouriteException(gettext(QStringLiteral("A favourite with this name already exists!")));
 }
 
@@ -478,20 +466,15 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
         }
     }
     if (aParams.Favourite()) {
-        const qsizetype count = FFav->Count();
         const bool all = aParams.Value() == QStringLiteral("*");
-        bool matched = false;
-        for (qsizetype i = 0; i < count; ++i) {
-            const TRouzelFavouriteItem& item = (*FFav)[i];
-            if (all || SameTextAscii(aParams.Value(), item.Name())) {
-                matched = true;
-                FView->ShowMacText(item.MAC());
-                WakeUp(item.MAC(), &item);
-            }
+        const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FFav, aParams.Value());
+        for (const TRouzelFavouriteItem* item : named) {
+            FView->ShowMacText(item->MAC());
+            WakeUp(item->MAC(), item);
         }
         // Waking nothing is most likely a typo or the wrong file, which a cron
         // job would never show: it counts as a failed send.
-        if (!matched) {
+        if (named.isEmpty()) {
             FlushBatch();
             const QString file = QDir::toNativeSeparators(FavouritesFileName());
             FSendErrors.append(

@@ -40,6 +40,15 @@ public:
     virtual void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
 };
 
+struct TFoundMachine;
+// What AddFoundMachines did: the names it gave the favourites it added, and
+// the machines it skipped as favourites already ("address (favourite)").
+struct TFoundMachineAdds
+{
+    QStringList Added;
+    QStringList Skipped;
+};
+
 // Everything the main window does that is not drawing: the settings, the
 // favourites, every send and the start-up sequence.
 class TFileWatch;
@@ -127,6 +136,15 @@ public:
     void CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const;
     // The same for the favourite named exactly aOwnName (null for a new one).
     void CheckNewName(const QString& aName, const QString& aOwnName) const;
+    // Whether CheckFavouriteName would refuse aName.
+    bool IsFavouriteNameTaken(const QString& aName, const TRouzelFavouriteItem* aItem = nullptr) const;
+
+    // "Find on network"'s add. The files are read again first, so that what
+    // another window saved decides which machines are favourites already;
+    // then each other machine becomes a favourite as FavouritesForMachines
+    // makes it, in an add of its own as adding one by hand is. A failed add
+    // raises; aAdds holds what was done up to it.
+    void AddFoundMachines(const QList<TFoundMachine>& aMachines, TFoundMachineAdds& aAdds);
 
     // The schedule: each tick checks at most once a minute, and a check sends
     // every scheduled favourite whose time of day lies within a minute of it.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 TFindForm::TFindForm(TWakeSession& aSession, QWidget* aParent)
     : QDialog(aParent), ui(std::make_unique<Ui::TFindForm>()), FSession(aSession)
@@ -108,29 +109,16 @@ void TFindForm::ButtonAddClick()
     QList<TFoundMachine> chosen;
     for (const QModelIndex& row : ui->TreeViewMachines->selectionModel()->selectedRows())
         chosen.append(FModel.Machine(FSorted.mapToSource(row).row()));
-    const auto taken = [this](const QString& aName) {
-        try {
-            FSession.CheckFavouriteName(aName, nullptr);
-            return false;
-        } catch (const ERouzelFavouriteException&) {
-            return true;
-        }
-    };
-    // What another window saved meanwhile decides which machines are favourites already.
-    FSession.ReloadChangedFiles();
-    FModel.SetFavourites(FSession.Favourites());
-    QStringList skipped;
-    const auto favouriteOf = [this](const QString& aMac) { return FavouriteOfMac(FSession.Favourites(), aMac); };
-    const auto favourites = FavouritesForMachines(chosen, taken, favouriteOf, &skipped);
-    ui->LabelStatus->setText(skipped.isEmpty()
-                                 ? QString()
-                                 : gettext(QStringLiteral("Already among the favourites, not added again: %1"))
-                                       .arg(skipped.join(QStringLiteral(", "))));
-    // Each add is a transaction of its own, as adding one by hand is: what
-    // another window added meanwhile is read in first, never written over.
-    for (const auto& favourite : favourites) {
-        FSession.AddFavourite(*favourite);
+    TFoundMachineAdds adds;
+    // Shown also when an add fails: those before it are favourites now.
+    const auto shown = qScopeGuard([this, &adds] {
         FModel.SetFavourites(FSession.Favourites());
-        emit FavouritesAdded();
-    }
+        ui->LabelStatus->setText(adds.Skipped.isEmpty()
+                                     ? QString()
+                                     : gettext(QStringLiteral("Already among the favourites, not added again: %1"))
+                                           .arg(adds.Skipped.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < adds.Added.size(); ++i)
+            emit FavouritesAdded();
+    });
+    FSession.AddFoundMachines(chosen, adds);
 }

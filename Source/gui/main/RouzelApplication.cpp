@@ -1,49 +1,12 @@
 #include "gui/main/RouzelApplication.h"
 
 #include "gui/main/ErrorBox.h"
+#include "gui/widgets/FocusGuard.h"
 
 #include <QFile>
 #include <QFont>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QWidget>
-
-namespace {
-
-// The widget a click on aWidget would give the focus to, found as Qt finds it:
-// the first enabled widget upwards (within its window) that takes focus by click.
-QWidget* ClickFocusTarget(QWidget* aWidget)
-{
-    for (QWidget* w = aWidget; w; w = w->parentWidget()) {
-        QWidget* f = w;
-        while (f->focusProxy())
-            f = f->focusProxy();
-        if (w->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
-            return f;
-        if (w->isWindow())
-            break;
-    }
-    return nullptr;
-}
-
-// Qt moves the focus for a mouse press before any filter sees the press, so
-// a refusing control is asked here, before the press is delivered.
-void CheckFocusGuard(QObject* aReceiver, QEvent* aEvent)
-{
-    const QEvent::Type type = aEvent->type();
-    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !aEvent->spontaneous() ||
-        !aReceiver->isWidgetType())
-        return;
-    QWidget* focus = QApplication::focusWidget();
-    auto* guard = dynamic_cast<IFocusGuard*>(focus);
-    if (!guard)
-        return;
-    QWidget* target = ClickFocusTarget(static_cast<QWidget*>(aReceiver));
-    if (target && target != focus && target->window() == focus->window())
-        guard->CheckLeave();
-}
-
-} // namespace
 
 TRouzelApplication::TRouzelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -57,12 +20,12 @@ TRouzelApplication::TRouzelApplication(int& argc, char** argv) : QApplication(ar
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
+    installEventFilter(new TFocusGuardFilter(this));
 }
 
 bool TRouzelApplication::notify(QObject* aReceiver, QEvent* aEvent)
 {
     try {
-        CheckFocusGuard(aReceiver, aEvent);
         return QApplication::notify(aReceiver, aEvent);
     } catch (...) {
         HandleCurrentException();

@@ -5,6 +5,7 @@
 #include "gui/widgets/StateIcons.h"
 #include "gui/tray/TrayIcon.h"
 #include "core/session/Autostart.h"
+#include "core/machines/WaitTargets.h"
 #include "platform/text/Catalog.h"
 #include "platform/text/TimeText.h"
 #include "gui/dialogs/uAboutForm.h"
@@ -217,16 +218,7 @@ void TMainform::AttachSession()
     header->resizeSection(4, LongTimeColumnWidth(list->fontMetrics(), QLocale::system(), CellTextPadding(list)));
     RetranslateList();
     model->SetStates(&FMonitor->States(), [](TFavouriteState aState) { return QVariant(StateIcon(aState)); });
-    FMonitor->SetTargetSource([this] {
-        QList<TWaitTarget> targets;
-        if (const TRouzelFavouriteList* favourites = FSession->Favourites())
-            for (qsizetype i = 0; i < favourites->Count(); ++i) {
-                const TRouzelFavouriteItem& item = (*favourites)[i];
-                if (!item.Address().trimmed().isEmpty())
-                    targets.append(WaitTargetOf(item));
-            }
-        return targets;
-    });
+    FMonitor->SetTargetSource([this] { return WatchedTargets(FSession->Favourites()); });
     // Any change of the rows may add, move or drop an address; the states'
     // own changes do not.
     const auto changed = [this] {
@@ -249,12 +241,10 @@ void TMainform::AttachSession()
             &TMainform::ListView_FavouriteSelectItem);
     // A reload from another window refills the list; the selected favourite
     // stays selected when it is still there.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        const TRouzelFavouriteItem* selected = SelectedFavourite();
-        FSelectedName = selected ? selected->Name() : QString();
-    });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { FKeptSelection.Remember(SelectedFavourite()); });
     connect(model, &QAbstractItemModel::modelReset, this, [this, model, list] {
-        const int row = FSelectedName.isNull() ? -1 : model->RowOfName(FSelectedName);
+        const int row = FKeptSelection.Row(*model);
         if (row < 0)
             return;
         const QScopedValueRollback<bool> filling(FFilling, true);
@@ -585,34 +575,21 @@ void TMainform::ClearSelection()
 
 void TMainform::FavouriteAdd()
 {
-    if (!FSession->Favourites())
-        return;
-    TRouzelFavouriteItem favourite;
-    TFavForm* form = FavForm();
-    FEditingName = QString();
-    form->SetFavourite(&favourite);
-    const int result = form->exec();
-    form->SetFavourite(nullptr);
-    if (result != QDialog::Accepted)
-        return;
-    {
-        // Rows that come and go with the change leave the MAC field alone.
-        const QScopedValueRollback<bool> filling(FFilling, true);
-        FSession->AddFavourite(favourite);
-    }
-    ClearSelection();
+    if (FSession->Favourites())
+        EditInDialog(QString(), TRouzelFavouriteItem());
 }
 
 void TMainform::FavouriteEdit()
 {
-    const TRouzelFavouriteItem* selected = SelectedFavourite();
-    if (!selected)
-        return;
-    // The dialog edits a copy; the session saves it in place of the favourite of that name.
-    TRouzelFavouriteItem favourite = *selected;
+    if (const TRouzelFavouriteItem* selected = SelectedFavourite())
+        EditInDialog(selected->Name(), *selected);
+}
+
+void TMainform::EditInDialog(const QString& aName, TRouzelFavouriteItem aFavourite)
+{
     TFavForm* form = FavForm();
-    FEditingName = favourite.Name();
-    form->SetFavourite(&favourite);
+    FEditingName = aName;
+    form->SetFavourite(&aFavourite);
     const int result = form->exec();
     form->SetFavourite(nullptr);
     if (result != QDialog::Accepted)
@@ -620,7 +597,10 @@ void TMainform::FavouriteEdit()
     {
         // Rows that come and go with the change leave the MAC field alone.
         const QScopedValueRollback<bool> filling(FFilling, true);
-        FSession->EditFavourite(FEditingName, favourite);
+        if (aName.isNull())
+            FSession->AddFavourite(aFavourite);
+        else
+            FSession->EditFavourite(aName, aFavourite);
     }
     ClearSelection();
 }

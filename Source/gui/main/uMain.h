@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/favourites/KeptSelection.h"
 #include "core/session/Background.h"
 #include "core/machines/MachineStates.h"
 #include "core/session/SingleInstance.h"
@@ -115,6 +116,9 @@ private:
     void PlaceEmptyHint();
     // The favourite of the selected row, or nullptr.
     const TRouzelFavouriteItem* SelectedFavourite() const;
+    // The favourite dialog over a copy of aFavourite; OK saves it in place
+    // of the favourite named aName, or as a new one when aName is null.
+    void EditInDialog(const QString& aName, TRouzelFavouriteItem aFavourite);
     // After a completed command no row is selected, and the MAC field stays.
     void ClearSelection();
     TFavForm* FavForm();
@@ -134,9 +138,9 @@ private:
     TWakeSession* FSession = nullptr;
     bool FCloseDirect = false;
     bool FFilling = false;
-    QString FLanguage;     // the language the window was last translated in
-    QString FEditingName;  // the favourite the dialog edits; null for a new one
-    QString FSelectedName; // kept across a reload of the list
+    QString FLanguage;             // the language the window was last translated in
+    QString FEditingName;          // the favourite the dialog edits; null for a new one
+    TKeptSelection FKeptSelection; // across a reload of the list
     TElidedLabel* FStatusText = nullptr;
     QLabel* FEmptyHint = nullptr;
     TMachineMonitor* FMonitor = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/text/IntegerText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -192,12 +193,6 @@ void TMacEdit::keyPressEvent(QKeyEvent* aEvent)
         return;
     }
     QLineEdit::keyPressEvent(aEvent);
-}
-
-bool TMacEdit::focusNextPrevChild(bool aNext)
-{
-    CheckLeave();
-    return QLineEdit::focusNextPrevChild(aNext);
 }
 
 void TMacEdit::contextMenuEvent(QContextMenuEvent* aEvent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/main/RouzelApplication.h"
+#include "gui/widgets/FocusGuard.h"
 #include "platform/system/Exception.h"
 
 #include <QLineEdit>
@@ -52,7 +52,6 @@ signals:
 protected:
     bool event(QEvent* aEvent) override;
     void keyPressEvent(QKeyEvent* aEvent) override;
-    bool focusNextPrevChild(bool aNext) override;
     void contextMenuEvent(QContextMenuEvent* aEvent) override;
 
 private:

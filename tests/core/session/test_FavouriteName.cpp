@@ -37,13 +37,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, editing);
         QFETCH(bool, taken);
-        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")),
+                  "[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
         QCOMPARE(session.Favourites()->Count(), 2);
         const TRouzelFavouriteItem* item = editing < 0 ? nullptr : &(*session.Favourites())[editing];
         QCOMPARE((*session.Favourites())[1].Name(), QStringLiteral("Office"));
+        QCOMPARE(session.IsFavouriteNameTaken(name, item), taken);
         if (taken) {
             VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
                                   QStringLiteral("A favourite with this name already exists!"),
@@ -56,14 +58,20 @@ private slots:
     // After a load stopped at a faulty section, its name and the later ones stay taken.
     void unreadSectionNamesAreTaken()
     {
-        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")),
+                  "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
         QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{"rouzel"})));
         QCOMPARE(session.Favourites()->Count(), 1);
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("broken"), nullptr));
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("Charlie"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException,
+                                 session.CheckFavouriteName(QStringLiteral("broken"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException,
+                                 session.CheckFavouriteName(QStringLiteral("Charlie"), nullptr));
         session.CheckFavouriteName(QStringLiteral("Delta"), nullptr);
+        QVERIFY(session.IsFavouriteNameTaken(QStringLiteral("broken")));
+        QVERIFY(session.IsFavouriteNameTaken(QStringLiteral("Charlie")));
+        QVERIFY(!session.IsFavouriteNameTaken(QStringLiteral("Delta")));
     }
 };
 

@@ -598,7 +598,7 @@ private slots:
             mac->SetText(mac->displayText()); // the same text: still edited
             mac->setCursorPosition(6);
             QTest::keyClick(mac, Qt::Key_Backspace);
-            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+            ClickThroughWindow(Child<QPushButton>(d, "ButtonOk"));
             stillOpen = d->isVisible() && QApplication::focusWidget() == mac && mac->cursorPosition() == 4;
             d->close();
         });

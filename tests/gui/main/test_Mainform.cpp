@@ -461,14 +461,14 @@ private slots:
         Start();
         TypeMac(QStringLiteral("00a1b2c3d4e5"));
         QTest::keyClick(MacField(), Qt::Key_Backspace);
-        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        ClickThroughWindow(Child<QPushButton>("Button_WakeUp"));
         // The field's message goes through the catalog of the active language.
         QCOMPARE(Boxes().Errors, QStringList{MessageWithFullStop(gettext(TMacEdit::InvalidInputMessage))});
         QCOMPARE(QApplication::focusWidget(), MacField());
         QVERIFY(FReceiver.Receive(100).isEmpty());
         // Completed, the field lets the click through.
         QTest::keyClick(MacField(), Qt::Key_9);
-        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        ClickThroughWindow(Child<QPushButton>("Button_WakeUp"));
         QCOMPARE(FReceiver.Receive().size(), 1);
     }
 

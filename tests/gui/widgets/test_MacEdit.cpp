@@ -455,7 +455,7 @@ private slots:
         else if (how == u"backtab")
             QTest::keyClick(FField, Qt::Key_Backtab, Qt::ShiftModifier);
         else
-            QTest::mouseClick(FButton, Qt::LeftButton);
+            ClickThroughWindow(FButton);
         QCOMPARE(Boxes().Errors, QStringList{Refusal});
         QCOMPARE(QApplication::focusWidget(), FField);
         QCOMPARE(FField->cursorPosition(), cursor);
