@@ -1,6 +1,6 @@
 #include "core/favourites/NamedFavourites.h"
 
-#include "platform/system/SysUtils.h"
+#include "platform/text/AsciiText.h"
 
 QList<const TRouzelFavouriteItem*> FavouritesNamed(const TRouzelFavouriteList& aList, const QString& aValue)
 {
