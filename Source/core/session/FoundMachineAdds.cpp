@@ -3,6 +3,7 @@
 #include "core/session/WakeSession.h"
 
 #include "core/machines/FoundMachinesModel.h"
+#include "platform/text/AsciiText.h"
 
 bool TWakeSession::IsFavouriteNameTaken(const QString& aName, const TRouzelFavouriteItem* aItem) const
 {
