@@ -17,13 +17,21 @@ MADE_NETNS=()
 MADE_LINKS=()
 at_exit() { AT_EXIT+=("$1"); }
 end_of_run() {
+    local status=$? step name left=()
     set +e
-    local step name
     for step in "${AT_EXIT[@]}"; do eval "$step"; done
     jobs -p | xargs -r kill 2>/dev/null
     for name in "${MADE_LINKS[@]}"; do ip link del "$name" 2>/dev/null; done
     for name in "${MADE_NETNS[@]}"; do ip netns del "$name" 2>/dev/null; done
     rm -rf "$WORK"
+    # Whatever stays behind would change what the next test finds.
+    for name in "${MADE_LINKS[@]}"; do ip link show "$name" >/dev/null 2>&1 && left+=("link $name"); done
+    for name in "${MADE_NETNS[@]}"; do [ -e "/run/netns/$name" ] && left+=("namespace $name"); done
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "FAIL: left behind: ${left[*]}"
+        status=1
+    fi
+    exit "$status"
 }
 trap end_of_run EXIT
 
