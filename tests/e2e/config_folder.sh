@@ -37,10 +37,11 @@ check "neither: \$XDG_CONFIG_HOME/rouzel" test "$(folder_in_use "$dir" XDG_CONFI
 check "XDG_CONFIG_HOME unset: ~/.config/rouzel" test "$(folder_in_use "$dir")" = "$HOME/.config/rouzel/"
 check "XDG_CONFIG_HOME relative: ignored" test "$(folder_in_use "$dir" XDG_CONFIG_HOME=relative)" = "$HOME/.config/rouzel/"
 # ROUZEL_CONFIG picks a folder over the marker and over XDG; a relative one is ignored.
-dir=$(make_program_dir chosen)
+# (A folder of its own: the checks after it want the one without a marker.)
+chosen=$(make_program_dir chosen)
 check "ROUZEL_CONFIG: over the marker" \
-    test "$(folder_in_use "$dir" ROUZEL_CONFIG="$WORK/profile//" XDG_CONFIG_HOME="$WORK/xdg")" = "$WORK/profile/"
-check "ROUZEL_CONFIG relative: ignored" test "$(folder_in_use "$dir" ROUZEL_CONFIG=profile)" = "$dir/"
+    test "$(folder_in_use "$chosen" ROUZEL_CONFIG="$WORK/profile//" XDG_CONFIG_HOME="$WORK/xdg")" = "$WORK/profile/"
+check "ROUZEL_CONFIG relative: ignored" test "$(folder_in_use "$chosen" ROUZEL_CONFIG=profile)" = "$chosen/"
 check "HOME unset: the account's home" test "$(folder_in_use "$dir" -u HOME)" = \
     "$(getent passwd "$(id -u)" | cut -d: -f6)/.config/rouzel/"
 
