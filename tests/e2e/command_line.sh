@@ -4,6 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_CONFIG_HOME
 export LANG=C.UTF-8
+require_tools Xvfb
 
 dir=$(make_program_dir cli)
 cp "$BUILD"/librouzel_gui.so* "$dir/" 2>/dev/null || true
@@ -158,39 +159,36 @@ rouzel: Could not bind socket. Address and port are already in use.
 rouzel: MAC address string must be 12 characters long after cleaning."
 
 # With a display that answers, a start opens its window and sends.
-if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 5 -nolisten tcp -screen 0 800x600x24 5>"$WORK/xvfb.number" >/dev/null 2>&1 &
-    xvfb=$!
-    number=""
-    for _ in $(seq 100); do number=$(cat "$WORK/xvfb.number"); [ -n "$number" ] && break; sleep 0.05; done
-    if [ -n "$number" ]; then
-        printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
-        : >"$dir/Favourites.ini"
-        start_receiver 127.0.0.1 "$port" 1 "$WORK/x.out"
-        DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:55 2>"$WORK/x.err" &
-        pid=$!
-        wait "$RECEIVER_PID" || true
-        check "an answering X display: the start sends" test "$(grep -v ready "$WORK/x.out")" = \
-            "$(packet_hex 00:11:22:33:44:55)"
-        sleep 0.3
-        check "an answering X display: the window stays open" kill -0 "$pid"
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        # As Qt does, X is taken when the Wayland display does not answer.
-        start_receiver 127.0.0.1 "$port" 1 "$WORK/xw.out"
-        WAYLAND_DISPLAY=nowhere DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:56 2>"$WORK/xw.err" &
-        pid=$!
-        wait "$RECEIVER_PID" || true
-        check "Wayland display dead, X answers: the start sends" test "$(grep -v ready "$WORK/xw.out")" = \
-            "$(packet_hex 00:11:22:33:44:56)"
-        sleep 0.3
-        check "Wayland display dead, X answers: the window opens on X" kill -0 "$pid"
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    else
-        echo "SKIP: Xvfb did not start"
-    fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+Xvfb -displayfd 5 -nolisten tcp -screen 0 800x600x24 5>"$WORK/xvfb.number" >/dev/null 2>&1 &
+xvfb=$!
+number=""
+for _ in $(seq 100); do number=$(cat "$WORK/xvfb.number"); [ -n "$number" ] && break; sleep 0.05; done
+if [ -n "$number" ]; then
+    printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+    : >"$dir/Favourites.ini"
+    start_receiver 127.0.0.1 "$port" 1 "$WORK/x.out"
+    DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:55 2>"$WORK/x.err" &
+    pid=$!
+    wait "$RECEIVER_PID" || true
+    check "an answering X display: the start sends" test "$(grep -v ready "$WORK/x.out")" = \
+        "$(packet_hex 00:11:22:33:44:55)"
+    sleep 0.3
+    check "an answering X display: the window stays open" kill -0 "$pid"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    # As Qt does, X is taken when the Wayland display does not answer.
+    start_receiver 127.0.0.1 "$port" 1 "$WORK/xw.out"
+    WAYLAND_DISPLAY=nowhere DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:56 2>"$WORK/xw.err" &
+    pid=$!
+    wait "$RECEIVER_PID" || true
+    check "Wayland display dead, X answers: the start sends" test "$(grep -v ready "$WORK/xw.out")" = \
+        "$(packet_hex 00:11:22:33:44:56)"
+    sleep 0.3
+    check "Wayland display dead, X answers: the window opens on X" kill -0 "$pid"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
 fi
+check "Xvfb starts (a display that answers)" test -n "$number"
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
 finish

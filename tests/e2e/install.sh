@@ -3,6 +3,7 @@
 # runs from there, keeps its settings there, and finds its catalogs there.
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+require_tools desktop-file-validate
 
 prefix="$WORK/My Rouzel"
 mkdir -p "$WORK/home"
@@ -14,9 +15,7 @@ done
 check "nothing written into the home folder" test -z "$(ls -A "$WORK/home")"
 check "menu entry names the installed program" grep -qx "Exec=\"$prefix/rouzel\"" "$prefix/rouzel.desktop"
 check "menu entry names the installed icon" grep -qx "Icon=$prefix/rouzel.png" "$prefix/rouzel.desktop"
-if command -v desktop-file-validate >/dev/null; then
-    check "menu entry is valid" desktop-file-validate "$prefix/rouzel.desktop"
-fi
+check "menu entry is valid" desktop-file-validate "$prefix/rouzel.desktop"
 
 # A staged install keeps DESTDIR once: the icon and entry land under it, and
 # the entry names the final folder.

@@ -5,9 +5,35 @@ set -euo pipefail
 BUILD=${BUILD:?set BUILD to the build directory}
 RECEIVER="$BUILD/tests/udp_receiver"
 WORK=$(mktemp -d)
-trap 'jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
 failures=0
 passes=0
+
+# What a script made and the end of the run takes away again, whatever way
+# it ends: first the script's own steps (at_exit), then every job still
+# running, the links made in this namespace, the namespaces, and $WORK. The
+# suite's later tests want a namespace with loopback alone again.
+AT_EXIT=()
+MADE_NETNS=()
+MADE_LINKS=()
+at_exit() { AT_EXIT+=("$1"); }
+end_of_run() {
+    local status=$? step name left=()
+    set +e
+    for step in "${AT_EXIT[@]}"; do eval "$step"; done
+    jobs -p | xargs -r kill 2>/dev/null
+    for name in "${MADE_LINKS[@]}"; do ip link del "$name" 2>/dev/null; done
+    for name in "${MADE_NETNS[@]}"; do ip netns del "$name" 2>/dev/null; done
+    rm -rf "$WORK"
+    # Whatever stays behind would change what the next test finds.
+    for name in "${MADE_LINKS[@]}"; do ip link show "$name" >/dev/null 2>&1 && left+=("link $name"); done
+    for name in "${MADE_NETNS[@]}"; do [ -e "/run/netns/$name" ] && left+=("namespace $name"); done
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "FAIL: left behind: ${left[*]}"
+        status=1
+    fi
+    exit "$status"
+}
+trap end_of_run EXIT
 
 # A fresh program directory: rouzel, its core library and the catalogs, with
 # the .portable marker that keeps settings.ini and Favourites.ini beside it.
@@ -71,6 +97,72 @@ require_private_network() {
         echo "refusing to run the program outside a private network namespace (interfaces: ${links//$'\n'/ })"
         exit 1
     fi
+}
+
+# require_tools TOOL...: fails the test unless every tool is there; they
+# come with scripts/setup-deps.sh test, so a missing one is a fault of the
+# machine, never a check to leave out.
+require_tools() {
+    local tool missing=()
+    for tool in "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "FAIL: missing ${missing[*]} (install with: bash scripts/setup-deps.sh test)"
+    exit 1
+}
+
+# in_ns NS COMMAND...: runs COMMAND in namespace NS, or here when NS is empty.
+in_ns() {
+    local ns=$1; shift
+    if [ -n "$ns" ]; then ip netns exec "$ns" "$@"; else "$@"; fi
+}
+
+# make_netns NAME...: namespaces of the test's own, loopback up, deleted at exit.
+make_netns() {
+    local ns
+    for ns in "$@"; do
+        ip netns add "$ns"
+        MADE_NETNS+=("$ns")
+        ip -n "$ns" link set lo up
+    done
+}
+
+# Where a link lives: "ip" in namespace NS, or here when NS is empty.
+ip_in() {
+    local ns=$1; shift
+    if [ -n "$ns" ]; then ip -n "$ns" "$@"; else ip "$@"; fi
+}
+
+# link_veth NS1 DEV1 ADDRESS1 NS2 DEV2 ADDRESS2 [MAC2]: a veth pair from DEV1
+# in NS1 to DEV2 in NS2 (an empty NS: this namespace), both ends up. An
+# ADDRESS is what "ip addr add" takes ("10.0.0.1/24 brd +"), empty for none;
+# MAC2 is set on DEV2 before it comes up. An end made here is removed at exit
+# (the pair with it); a pair between namespaces of ours goes with them.
+link_veth() {
+    local ns1=$1 dev1=$2 address1=$3 ns2=$4 dev2=$5 address2=$6 mac2=${7:-}
+    local peer=()
+    if [ -n "$ns2" ]; then peer=(netns "$ns2"); elif [ -n "$ns1" ]; then peer=(netns "/proc/$$/ns/net"); fi
+    ip_in "$ns1" link add "$dev1" type veth peer name "$dev2" "${peer[@]}"
+    if [ -z "$ns1" ]; then MADE_LINKS+=("$dev1"); elif [ -z "$ns2" ]; then MADE_LINKS+=("$dev2"); fi
+    [ -z "$mac2" ] || ip_in "$ns2" link set "$dev2" address "$mac2"
+    # shellcheck disable=SC2086 # an address may carry words of its own
+    [ -z "$address1" ] || ip_in "$ns1" addr add $address1 dev "$dev1"
+    # shellcheck disable=SC2086
+    [ -z "$address2" ] || ip_in "$ns2" addr add $address2 dev "$dev2"
+    ip_in "$ns1" link set "$dev1" up
+    ip_in "$ns2" link set "$dev2" up
+}
+
+# make_bridge NS DEV [ADDRESS]: a bridge in NS (empty: here), up, removed at
+# exit. Without IPv6, so it sends nothing of its own (router solicitations)
+# that a count of the packets on it would see.
+make_bridge() {
+    local ns=$1 dev=$2 address=${3:-}
+    ip_in "$ns" link add "$dev" type bridge
+    [ -n "$ns" ] || MADE_LINKS+=("$dev")
+    in_ns "$ns" sysctl -qw "net.ipv6.conf.$dev.disable_ipv6=1"
+    # shellcheck disable=SC2086
+    [ -z "$address" ] || ip_in "$ns" addr add $address dev "$dev"
+    ip_in "$ns" link set "$dev" up
 }
 
 # The system layout below the prefix, one list for the staged install and the package.

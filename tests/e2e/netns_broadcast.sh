@@ -8,15 +8,8 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
 
 far=rouzel-far-$$
-ip netns add "$far"
-trap 'ip netns del "$far" 2>/dev/null; jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
-ip link add rzl0 type veth peer name rzl1
-ip link set rzl1 netns "$far"
-ip addr add 10.77.0.1/24 dev rzl0
-ip link set rzl0 up
-ip netns exec "$far" ip addr add 10.77.0.2/24 dev rzl1
-ip netns exec "$far" ip link set rzl1 up
-ip netns exec "$far" ip link set lo up
+make_netns "$far"
+link_veth "" rzl0 10.77.0.1/24 "$far" rzl1 10.77.0.2/24
 ip route add default dev rzl0
 
 dir=$(make_program_dir defaults)

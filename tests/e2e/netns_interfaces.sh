@@ -8,24 +8,14 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
 
 snd=rouzel-snd-$$ far1=rouzel-fara-$$ far2=rouzel-farb-$$
-trap 'for n in "$snd" "$far1" "$far2"; do ip netns del "$n" 2>/dev/null; done
-      jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
+make_netns "$snd" "$far1" "$far2"
 for n in "$snd" "$far1" "$far2"; do
-    ip netns add "$n"
-    ip -n "$n" link set lo up
     # Link-local addresses usable at once, for the IPv6 multicast case.
     ip netns exec "$n" sysctl -qw net.ipv6.conf.default.accept_dad=0 net.ipv6.conf.all.accept_dad=0
 done
-ip -n "$snd" link add neta type veth peer name neta netns "$far1"
-ip -n "$snd" link add netb type veth peer name netb netns "$far2"
 # The first with a broadcast address set, the second without: its netmask gives it.
-ip -n "$snd" addr add 10.78.1.1/24 brd + dev neta
-ip -n "$snd" addr add 10.78.2.1/24 dev netb
-ip -n "$far1" addr add 10.78.1.2/24 dev neta
-ip -n "$far2" addr add 10.78.2.2/24 dev netb
-for link in "$snd neta" "$snd netb" "$far1 neta" "$far2 netb"; do
-    set -- $link; ip -n "$1" link set "$2" up
-done
+link_veth "$snd" neta "10.78.1.1/24 brd +" "$far1" neta 10.78.1.2/24
+link_veth "$snd" netb 10.78.2.1/24 "$far2" netb 10.78.2.2/24
 ip -n "$snd" route add default dev neta
 
 dir=$(make_program_dir interfaces)

@@ -9,33 +9,16 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
 
 machines=(1 2 3 4)
-cleanup() {
-    for n in "${machines[@]}"; do ip netns del "rouzel-scan$n-$$" 2>/dev/null || true; done
-    # The suite's later tests want a namespace with loopback alone again.
-    ip link del rzbr0 2>/dev/null || true
-    ip link del rzd0 2>/dev/null || true
-    jobs -p | xargs -r kill 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-ip link add rzbr0 type bridge
-sysctl -qw net.ipv6.conf.rzbr0.disable_ipv6=1
-ip addr add 10.80.0.1/24 dev rzbr0
-ip link set rzbr0 up
+make_bridge "" rzbr0 10.80.0.1/24
 expected=$WORK/expected
 : >"$expected"
 for n in "${machines[@]}"; do
     ns=rouzel-scan$n-$$
     address=10.80.0.$((n * 37))
     mac=02:00:00:00:01:0$n
-    ip netns add "$ns"
-    ip link add "rzs${n}a" type veth peer name "rzs${n}b"
-    ip link set "rzs${n}a" master rzbr0 up
-    ip link set "rzs${n}b" netns "$ns"
-    ip netns exec "$ns" ip link set "rzs${n}b" address "$mac"
-    ip netns exec "$ns" ip addr add "$address/24" dev "rzs${n}b"
-    ip netns exec "$ns" ip link set "rzs${n}b" up
+    make_netns "$ns"
+    link_veth "" "rzs${n}a" "" "$ns" "rzs${n}b" "$address/24" "$mac"
+    ip link set "rzs${n}a" master rzbr0
     [ "$n" -eq 2 ] && ip netns exec "$ns" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
     name=$([ "$n" -ne 3 ] && echo "machine-$n.lan" || true)
     [ -n "$name" ] && echo "$address $name" >>"$WORK/hosts"
@@ -71,10 +54,7 @@ check "scan: one datagram per address at most, plus address resolution" \
     test $((after - before)) -le $((253 + 3 * 253))
 
 # A larger network: only the /22 around our address, and it says so.
-ip link add rzd0 type veth peer name rzd1
-ip link set rzd1 up
-ip addr add 10.81.5.9/20 dev rzd0
-ip link set rzd0 up
+link_veth "" rzd0 10.81.5.9/20 "" rzd1 ""
 ip link set rzbr0 down
 "$dir/rouzel" -scan >"$WORK/cut.stdout" 2>"$WORK/cut.stderr" &
 scan=$!

@@ -9,15 +9,9 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
 
 sleeper=rouzel-sleeper-$$
-ip netns add "$sleeper"
-trap 'ip netns del "$sleeper" 2>/dev/null; jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
-ip link add rzw0 type veth peer name rzw1
-ip link set rzw1 netns "$sleeper"
-ip addr add 10.79.0.1/24 dev rzw0
-ip link set rzw0 up
+make_netns "$sleeper"
+link_veth "" rzw0 10.79.0.1/24 "$sleeper" rzw1 "" 02:00:00:00:00:05
 ip route add default dev rzw0
-ip netns exec "$sleeper" ip link set rzw1 address 02:00:00:00:00:05
-ip netns exec "$sleeper" ip link set rzw1 up
 ip netns exec "$sleeper" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
 
 dir=$(make_program_dir wait)

@@ -8,6 +8,7 @@ source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 require_private_network
+require_tools ssh ssh-keygen /usr/sbin/sshd ping ip wakeonlan
 
 relay=rouzel-relay-$$ sleeper=rouzel-rsleep-$$ shutter=rouzel-rshut-$$
 T=$WORK/ssh
@@ -15,42 +16,27 @@ T=$WORK/ssh
 # and root's own there could change PATH or cost seconds per command.
 mkdir -p "$T/home" "$WORK/run" /run/sshd
 chmod 700 "$T" "$WORK/run"
-cleanup() {
+end_sessions() {
     # The shared connections outlive each run by design; end them here.
     for sock in "$WORK"/run/rouzel-ssh/*; do
         [ -S "$sock" ] && ssh -F "$T/config" -o ControlPath="$sock" -O exit relay >/dev/null 2>&1
     done
+    # The sshds left the script's jobs when they went into the background.
     for pidfile in "$T"/*.pid; do [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null; done
-    for ns in "$relay" "$sleeper" "$shutter"; do ip netns del "$ns" 2>/dev/null; done
-    jobs -p | xargs -r kill 2>/dev/null || true
-    rm -rf "$WORK"
 }
-trap cleanup EXIT
-for ns in "$relay" "$sleeper" "$shutter"; do ip netns add "$ns"; done
+at_exit end_sessions
+make_netns "$relay" "$sleeper" "$shutter"
 in_relay() { ip netns exec "$relay" "$@"; }
 
 # A: 10.81.0.1 <-> relay 10.81.0.2; B: a bridge in the relay, 10.82.0.0/24.
-ip link add rra0 type veth peer name rra1
-ip link set rra1 netns "$relay"
-ip addr add 10.81.0.1/24 dev rra0
-ip link set rra0 up
-in_relay ip link set lo up
-in_relay ip addr add 10.81.0.2/24 dev rra1
-in_relay ip link set rra1 up
-in_relay ip link add rrb type bridge
-in_relay ip addr add 10.82.0.1/24 dev rrb
-in_relay ip link set rrb up
+link_veth "" rra0 10.81.0.1/24 "$relay" rra1 10.81.0.2/24
+make_bridge "$relay" rrb 10.82.0.1/24
 # The limited broadcast leaves the relay on B.
 in_relay ip route add default dev rrb
-for pair in "$sleeper rrs 02:00:00:00:00:05" "$shutter rrt 02:00:00:00:00:06"; do
-    set -- $pair
-    ip link add "${2}0" type veth peer name "${2}1"
-    ip link set "${2}0" netns "$relay"
-    ip link set "${2}1" netns "$1"
-    in_relay ip link set "${2}0" master rrb up
-    ip netns exec "$1" ip link set lo up
-    ip netns exec "$1" ip link set "${2}1" address "$3" up
-done
+link_veth "$relay" rrs0 "" "$sleeper" rrs1 "" 02:00:00:00:00:05
+link_veth "$relay" rrt0 "" "$shutter" rrt1 "" 02:00:00:00:00:06
+in_relay ip link set rrs0 master rrb
+in_relay ip link set rrt0 master rrb
 ip netns exec "$sleeper" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
 ip netns exec "$shutter" ip addr add 10.82.0.6/24 dev rrt1
 

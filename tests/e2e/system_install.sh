@@ -5,6 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 require_private_network
+require_tools desktop-file-validate appstreamcli file zgrep
 
 stage="$WORK/stage"
 usr="$stage/usr"
@@ -35,9 +36,7 @@ metainfo="$usr/share/metainfo/$id.metainfo.xml"
 check "metainfo names the desktop entry" grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 check "metainfo has a screenshot" grep -q '<image>https://.*\.png</image>' "$metainfo"
 check "metainfo names the licence" grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo"
-if command -v appstreamcli >/dev/null; then
-    check "metainfo is valid" appstreamcli validate --no-net "$metainfo" >"$WORK/appstream.log"
-fi
+check "metainfo is valid" appstreamcli validate --no-net "$metainfo" >"$WORK/appstream.log"
 check "man page declares itself" zgrep -q '^\.TH ROUZEL 1' "$usr/share/man/man1/rouzel.1.gz"
 
 # The staged program: catalogs from share/rouzel. Its settings beside it make

@@ -100,6 +100,24 @@ private slots:
         QVERIFY(text.endsWith(QString::fromLatin1(bytes.toHex(' ').toUpper() + (bytes.isEmpty() ? "" : " "))));
     }
 
+    // The builder holds to the password's length on its own: a caller that
+    // hands it bytes without going through ParsePassword gets no packet.
+    void builderRefusesPasswordLength_data()
+    {
+        QTest::addColumn<int>("length");
+        for (int length : {1, 2, 3, 5, 7, 8, 12, 16, 102})
+            QTest::addRow("%d bytes", length) << length;
+    }
+    void builderRefusesPasswordLength()
+    {
+        QFETCH(int, length);
+        const QByteArray password(length, char(0xA5));
+        const QString message = QStringLiteral("SecureOn password must be 4 or 6 bytes long");
+        VERIFY_THROWS_MESSAGE(EMyRouzelException, message,
+                              TRouzelI::Create(QStringLiteral("00:11:22:33:44:55"), password));
+        VERIFY_THROWS_MESSAGE(EMyRouzelException, message, TRouzelI(QStringLiteral("00:11:22:33:44:55"), password));
+    }
+
     void secureOnPasswordRefused_data()
     {
         QTest::addColumn<QString>("password");

@@ -9,9 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-for tool in dbus-daemon /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup-deps.sh test)"; exit 1; }
-done
+require_tools dbus-daemon /usr/bin/python3
 
 dir=$(make_program_dir notify)
 cp "$BUILD"/librouzel_gui.so* "$dir/"

@@ -7,9 +7,8 @@ source "$(dirname "$0")/../../e2e/lib.sh"
 # Every send goes to 127.0.0.1: the settings below say so. Office's probe
 # goes to an address of this machine's own (a veth link), which the
 # kernel answers locally; loopback itself is no machine to probe.
-for tool in Xvfb dbus-daemon xdotool /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup-deps.sh test)"; exit 1; }
-done
+require_private_network
+require_tools Xvfb xdpyinfo dbus-daemon xdotool /usr/bin/python3
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -28,10 +27,7 @@ for _ in $(seq 100); do grep -q ready "$WORK/watch.out" 2>/dev/null && break; sl
 
 dir=$(make_program_dir tray)
 cp "$BUILD"/librouzel_gui.so* "$dir/"
-ip link add rztray0 type veth peer name rztray1
-ip addr add 10.99.0.1/32 dev rztray0
-ip link set rztray0 up && ip link set rztray1 up
-trap 'ip link del rztray0 2>/dev/null; jobs -p | xargs -r kill 2>/dev/null || true; rm -rf "$WORK"' EXIT
+link_veth "" rztray0 10.99.0.1/32 "" rztray1 ""
 port=47051
 printf '[settings]\nlanguage=en\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 while [ "$((10#$(date +%S)))" -ge 50 ]; do sleep 1; done
