@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // Two favourites whose names differ only in ASCII case would share one
 // section of the favourites file, so the session refuses the second name.
 class TestFavouriteName : public QObject
@@ -37,7 +39,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, editing);
         QFETCH(bool, taken);
-        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")),
+                  "[Büro]\nMAC=00:00:00:00:00:01\n[Office]\nMAC=00:00:00:00:00:02\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
         session.Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
@@ -56,13 +59,16 @@ private slots:
     // After a load stopped at a faulty section, its name and the later ones stay taken.
     void unreadSectionNamesAreTaken()
     {
-        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")), "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")),
+                  "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{"rouzel"})));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{u"rouzel"_s})));
         QCOMPARE(session.Favourites()->Count(), 1);
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("broken"), nullptr));
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.CheckFavouriteName(QStringLiteral("Charlie"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException,
+                                 session.CheckFavouriteName(QStringLiteral("broken"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException,
+                                 session.CheckFavouriteName(QStringLiteral("Charlie"), nullptr));
         session.CheckFavouriteName(QStringLiteral("Delta"), nullptr);
     }
 };
