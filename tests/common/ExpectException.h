@@ -5,8 +5,20 @@
 #include <optional>
 #include <utility>
 
+// The TException that aCall raised, copied out for the fields beside its
+// message; nothing when it raised none. Any other exception goes on to QtTest,
+// which fails the test and names it.
+template <typename TException, typename TCall> std::optional<TException> RaisedException(TCall&& aCall)
+{
+    try {
+        std::forward<TCall>(aCall)();
+    } catch (const TException& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 // The message of the TException that aCall raised; nothing when it raised none.
-// Any other exception goes on to QtTest, which fails the test and names it.
 template <typename TException, typename TCall> std::optional<QString> RaisedMessage(TCall&& aCall)
 {
     try {

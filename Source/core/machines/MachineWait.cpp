@@ -233,7 +233,7 @@ int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavo
                                                           .arg(aWaiting.join(QStringLiteral(", ")))
                                                           .arg(aSeconds);
             // One line, rewritten in place and cleared at the end.
-            std::fputs(("\r\x1b[K" + line.toLocal8Bit()).constData(), stderr);
+            std::fputs(QByteArray("\r\x1b[K" + line.toLocal8Bit()).constData(), stderr);
             std::fflush(stderr);
         };
     const QList<TWaitOutcome> outcomes = wait.Run(targets, aParams.WaitSeconds());

@@ -160,8 +160,8 @@ QString TSshRunner::ControlDirectory()
 #ifdef Q_OS_UNIX
     const QString runtime = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_RUNTIME_DIR"));
     const QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir()
-                            ? runtime + QStringLiteral("/rouzel-ssh")
-                            : QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(::getuid());
+                            ? QString(runtime + QStringLiteral("/rouzel-ssh"))
+                            : QString(QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(::getuid()));
     // ssh reads the path as a configuration value with % tokens.
     for (const QChar c : dir)
         if (IsControlOrSpace(c) || c == u'%' || c == u'"' || c == u'\'')

@@ -117,13 +117,10 @@ private slots:
         QCOMPARE(item.Password(), QString());
         item.SetPassword(QStringLiteral("0a-0B-0c-0D-0e-0F"));
         QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F")); // stored as written
-        try {
-            item.SetPassword(QStringLiteral("0a-0b-0c"));
-            QFAIL("no exception");
-        } catch (const ERouzelFavouriteException& e) {
-            QVERIFY2(e.Message().startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")),
-                     qPrintable(e.Message()));
-        }
+        const std::optional<QString> raised =
+            RaisedMessage<ERouzelFavouriteException>([&] { item.SetPassword(QStringLiteral("0a-0b-0c")); });
+        QVERIFY2(raised.has_value(), "no exception");
+        QVERIFY2(raised->startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")), qPrintable(*raised));
         QCOMPARE(item.Password(), QStringLiteral("0a-0B-0c-0D-0e-0F"));
         item.SetPassword(QString());
         QCOMPARE(item.Password(), QString());
@@ -148,15 +145,17 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, port);
-        try {
-            const std::optional<quint16> checked = TRouzelFavouriteItem::CheckPort(text);
+        std::optional<quint16> checked;
+        const std::optional<QString> raised =
+            RaisedMessage<ERouzelFavouriteException>([&] { checked = TRouzelFavouriteItem::CheckPort(text); });
+        if (raised) {
+            QCOMPARE(port, -2);
+            QCOMPARE(*raised, QStringLiteral("Port must be a number from 0 to 65535, or empty"));
+        } else {
             QVERIFY(port != -2);
             QCOMPARE(checked.has_value(), port >= 0);
             if (checked)
                 QCOMPARE(int(*checked), port);
-        } catch (const ERouzelFavouriteException& e) {
-            QCOMPARE(port, -2);
-            QCOMPARE(e.Message(), QStringLiteral("Port must be a number from 0 to 65535, or empty"));
         }
     }
 };

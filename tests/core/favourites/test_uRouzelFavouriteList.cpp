@@ -12,6 +12,8 @@
 #include <random>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Mac1 = QStringLiteral("00:1A:2B:3C:4D:5E");
@@ -32,17 +34,6 @@ QStringList Names(const TRouzelFavouriteList& aList)
     for (qsizetype i = 0; i < aList.Count(); ++i)
         names.append(aList[i].Name());
     return names;
-}
-
-// Loads aFile into aList; the error's message, or empty.
-QString MessageOfLoad(TRouzelFavouriteList& aList, const QString& aFile, qsizetype aPieceBytes)
-{
-    try {
-        aList.LoadFromFile(aFile, aPieceBytes);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
 }
 
 void AddNamed(TRouzelFavouriteList& aList, const QStringList& aNames)
@@ -115,16 +106,18 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("sorted");
-        QTest::newRow("case folded") << QStringList{"beta", "Alpha", "_x"} << QStringList{"Alpha", "beta", "_x"};
+        QTest::newRow("case folded") << QStringList{u"beta"_s, u"Alpha"_s, u"_x"_s}
+                                     << QStringList{u"Alpha"_s, u"beta"_s, u"_x"_s};
         QTest::newRow("non-ASCII after ASCII")
-            << QStringList{"Zeta", QStringLiteral("Ärger")} << QStringList{"Zeta", QStringLiteral("Ärger")};
-        QTest::newRow("codes 91 to 96 after the letters") << QStringList{"`", "_", "^", "]", "\\", "[", "z", "A"}
-                                                          << QStringList{"A", "z", "[", "\\", "]", "^", "_", "`"};
+            << QStringList{u"Zeta"_s, QStringLiteral("Ärger")} << QStringList{u"Zeta"_s, QStringLiteral("Ärger")};
+        QTest::newRow("codes 91 to 96 after the letters")
+            << QStringList{u"`"_s, u"_"_s, u"^"_s, u"]"_s, u"\\"_s, u"["_s, u"z"_s, u"A"_s}
+            << QStringList{u"A"_s, u"z"_s, u"["_s, u"\\"_s, u"]"_s, u"^"_s, u"_"_s, u"`"_s};
         QTest::newRow("tilde after the letters, accents by code")
-            << QStringList{QStringLiteral("é"), "~", QStringLiteral("É"), "a"}
-            << QStringList{"a", "~", QStringLiteral("É"), QStringLiteral("é")};
+            << QStringList{QStringLiteral("é"), u"~"_s, QStringLiteral("É"), u"a"_s}
+            << QStringList{u"a"_s, u"~"_s, QStringLiteral("É"), QStringLiteral("é")};
         QTest::newRow("shorter first, digits before letters")
-            << QStringList{"ab", "a", "b", "1"} << QStringList{"1", "a", "ab", "b"};
+            << QStringList{u"ab"_s, u"a"_s, u"b"_s, u"1"_s} << QStringList{u"1"_s, u"a"_s, u"ab"_s, u"b"_s};
     }
     void sortedSave()
     {
@@ -156,14 +149,14 @@ private slots:
     void namesOnlyTheFileTellsApart()
     {
         TRouzelFavouriteList list;
-        AddNamed(list, {"b", "OFFICE", "a", "office", QStringLiteral("Büro")});
-        QCOMPARE(list.IndexOfName("Office"), 1);
-        QCOMPARE(list.IndexOfName("B"), 0);
+        AddNamed(list, {u"b"_s, u"OFFICE"_s, u"a"_s, u"office"_s, QStringLiteral("Büro")});
+        QCOMPARE(list.IndexOfName(u"Office"_s), 1);
+        QCOMPARE(list.IndexOfName(u"B"_s), 0);
         QCOMPARE(list.IndexOfName(QStringLiteral("BÜRO")), -1); // only ASCII letters fold
-        QCOMPARE(list.IndexOfName(""), -1);
+        QCOMPARE(list.IndexOfName(u""_s), -1);
         list.SortByName();
-        QCOMPARE(Names(list).mid(0, 3), QStringList({"a", "b", QStringLiteral("Büro")}));
-        QVERIFY(SameTextAscii(list[3].Name(), "office") && SameTextAscii(list[4].Name(), "office"));
+        QCOMPARE(Names(list).mid(0, 3), QStringList({u"a"_s, u"b"_s, QStringLiteral("Büro")}));
+        QVERIFY(SameTextAscii(list[3].Name(), u"office"_s) && SameTextAscii(list[4].Name(), u"office"_s));
     }
 
     void twoNamesForOneSectionRefused_data()
@@ -174,11 +167,11 @@ private slots:
         const QString letterCase =
             QStringLiteral("The favourites \"%1\" and \"%2\" differ only in letter case, which "
                            "the favourites file does not tell apart. Give one of them another name.");
-        QTest::newRow("letter case") << QStringList{"Office", "b", "OFFICE"}
-                                     << QStringList{letterCase.arg("Office", "OFFICE"),
-                                                    letterCase.arg("OFFICE", "Office")};
-        QTest::newRow("equal") << QStringList{"Office", "Office"}
-                               << QStringList{"Two favourites are named \"Office\". Give one of them another name."};
+        QTest::newRow("letter case") << QStringList{u"Office"_s, u"b"_s, u"OFFICE"_s}
+                                     << QStringList{letterCase.arg(u"Office"_s, u"OFFICE"_s),
+                                                    letterCase.arg(u"OFFICE"_s, u"Office"_s)};
+        QTest::newRow("equal") << QStringList{u"Office"_s, u"Office"_s}
+                               << QStringList{u"Two favourites are named \"Office\". Give one of them another name."_s};
     }
     void twoNamesForOneSectionRefused()
     {
@@ -204,7 +197,7 @@ private slots:
         QCOMPARE(list.Count(), 2);
         QStringList macs{list[0].MAC(), list[1].MAC()};
         macs.sort();
-        QCOMPARE(macs, QStringList({"00:00:00:00:00:01", "00:00:00:00:00:02"}));
+        QCOMPARE(macs, QStringList({u"00:00:00:00:00:01"_s, u"00:00:00:00:00:02"_s}));
         QVERIFY_THROWS_EXCEPTION(EFavouritesFileException, list.SaveToFile(FFile));
     }
 
@@ -232,7 +225,7 @@ private slots:
     {
         QFETCH(QString, name);
         TRouzelFavouriteList list;
-        AddNamed(list, {name, "zz after"});
+        AddNamed(list, {name, u"zz after"_s});
         list[0].SetMAC(Mac1);
         list.SaveToFile(FFile);
         TRouzelFavouriteList again;
@@ -246,7 +239,7 @@ private slots:
 
     void allUnusualNamesInOneFile()
     {
-        const QStringList names{"", "]", " a", "a ", "\"a\"", "a\nb", "\"\"", "\\", "[]"};
+        const QStringList names{u""_s, u"]"_s, u" a"_s, u"a "_s, u"\"a\""_s, u"a\nb"_s, u"\"\""_s, u"\\"_s, u"[]"_s};
         TRouzelFavouriteList list;
         AddNamed(list, names);
         list.SaveToFile(FFile);
@@ -276,7 +269,7 @@ private slots:
         VERIFY_THROWS_MESSAGE(
             ERouzelFavouriteException, message,
             Load(list, "[Zulu]\nMAC=00:00:00:00:00:01\n[Second]\n" + macLine + "[Alpha]\nMAC=00:00:00:00:00:03\n"));
-        QCOMPARE(Names(list), QStringList{"Zulu"});
+        QCOMPARE(Names(list), QStringList{u"Zulu"_s});
         QCOMPARE(list.UnreadSectionCount(), 2);
     }
 
@@ -292,25 +285,25 @@ private slots:
         list.SaveToFile(FFile);
         const QByteArray saved = ReadFile(FFile);
         QVERIFY2(saved.endsWith(unread), saved.constData());
-        QCOMPARE(HeaderNames(FFile), QStringList({"Added", "First", "Second", " Third "}));
+        QCOMPARE(HeaderNames(FFile), QStringList({u"Added"_s, u"First"_s, u"Second"_s, u" Third "_s}));
 
         // Loading again stops at the same place and keeps the same text.
         TRouzelFavouriteList again;
         QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, again.LoadFromFile(FFile));
-        QCOMPARE(Names(again), QStringList({"Added", "First"}));
+        QCOMPARE(Names(again), QStringList({u"Added"_s, u"First"_s}));
         again.Delete(0);
         again.Delete(0);
         again.SaveToFile(FFile);
         QCOMPARE(ReadFile(FFile), unread);
 
         // A favourite may not take the name of a section it cannot see.
-        QVERIFY(again.IsUnreadSectionName("THIRD"));
-        QVERIFY(!again.IsUnreadSectionName("First"));
+        QVERIFY(again.IsUnreadSectionName(u"THIRD"_s));
+        QVERIFY(!again.IsUnreadSectionName(u"First"_s));
         again.Add(std::make_unique<TRouzelFavouriteItem>(QStringLiteral("second")));
         VERIFY_THROWS_MESSAGE(EFavouritesFileException,
-                              "The favourite \"second\" has the name of a section of " +
+                              u"The favourite \"second\" has the name of a section of "_s +
                                   QDir::toNativeSeparators(FFile) +
-                                  " that could not be read. Give it another name or correct the file.",
+                                  u" that could not be read. Give it another name or correct the file."_s,
                               again.SaveToFile(FFile));
         QCOMPARE(ReadFile(FFile), unread);
 
@@ -319,7 +312,7 @@ private slots:
         again.LoadFromFile(FFile);
         QCOMPARE(again.UnreadSectionCount(), 0);
         again.SaveToFile(FFile);
-        QCOMPARE(HeaderNames(FFile), QStringList{"Only"});
+        QCOMPARE(HeaderNames(FFile), QStringList{u"Only"_s});
     }
 
     // A large file is read in pieces cut before section headers; whatever
@@ -349,12 +342,17 @@ private slots:
         QFETCH(bool, faulty);
         WriteFile(FFile, content);
         TRouzelFavouriteList whole;
-        QCOMPARE(MessageOfLoad(whole, FFile, TRouzelFavouriteList::DefaultPieceBytes).isEmpty(), !faulty);
+        QCOMPARE(RaisedMessage<Exception>([&] {
+                     whole.LoadFromFile(FFile, TRouzelFavouriteList::DefaultPieceBytes);
+                 }).has_value(),
+                 faulty);
         whole.SaveToFile(FFile + QStringLiteral(".whole"));
         for (qsizetype piece : {1, 7, 60, 200, 1000}) {
             TRouzelFavouriteList pieces;
-            QCOMPARE(MessageOfLoad(pieces, FFile, piece),
-                     MessageOfLoad(whole, FFile, TRouzelFavouriteList::DefaultPieceBytes));
+            QCOMPARE(RaisedMessage<Exception>([&] { pieces.LoadFromFile(FFile, piece); }).value_or(QString()),
+                     RaisedMessage<Exception>([&] {
+                         whole.LoadFromFile(FFile, TRouzelFavouriteList::DefaultPieceBytes);
+                     }).value_or(QString()));
             QCOMPARE(Names(pieces), Names(whole));
             for (qsizetype i = 0; i < whole.Count(); ++i) {
                 QCOMPARE(pieces[i].MAC(), whole[i].MAC());
@@ -378,21 +376,21 @@ private slots:
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QStringList>("parts");
         const QByteArray faultySecond = "[First]\nMAC=00:00:00:00:00:01\n[Second]\nMAC=bad\n";
-        QTest::newRow("de, equal") << "de" << QByteArray() << QStringList{"Office", "Office"}
+        QTest::newRow("de, equal") << u"de"_s << QByteArray() << QStringList{u"Office"_s, u"Office"_s}
                                    << QStringList{QStringLiteral("Zwei Favoriten heißen „Office“.")};
-        QTest::newRow("de, letter case") << "de" << QByteArray() << QStringList{"Office", "OFFICE"}
+        QTest::newRow("de, letter case") << u"de"_s << QByteArray() << QStringList{u"Office"_s, u"OFFICE"_s}
                                          << QStringList{QStringLiteral("Die Favoriten „"), QStringLiteral("„Office“"),
                                                         QStringLiteral("„OFFICE“"),
                                                         QStringLiteral("Groß- und Kleinschreibung")};
-        QTest::newRow("de, unread section") << "de" << faultySecond << QStringList{"second"}
+        QTest::newRow("de, unread section") << u"de"_s << faultySecond << QStringList{u"second"_s}
                                             << QStringList{QStringLiteral("Der Favorit „second“"), QString()};
-        QTest::newRow("es, equal") << "es" << QByteArray() << QStringList{"Office", "Office"}
+        QTest::newRow("es, equal") << u"es"_s << QByteArray() << QStringList{u"Office"_s, u"Office"_s}
                                    << QStringList{QStringLiteral("Hay dos favoritos con el nombre «Office».")};
-        QTest::newRow("es, letter case") << "es" << QByteArray() << QStringList{"Office", "OFFICE"}
+        QTest::newRow("es, letter case") << u"es"_s << QByteArray() << QStringList{u"Office"_s, u"OFFICE"_s}
                                          << QStringList{QStringLiteral("Los favoritos «"), QStringLiteral("«Office»"),
                                                         QStringLiteral("«OFFICE»"),
                                                         QStringLiteral("mayúsculas y minúsculas")};
-        QTest::newRow("es, unread section") << "es" << faultySecond << QStringList{"second"}
+        QTest::newRow("es, unread section") << u"es"_s << faultySecond << QStringList{u"second"_s}
                                             << QStringList{QStringLiteral("El favorito «second»"), QString()};
     }
     void refusalsInTheActiveLanguage()
@@ -411,12 +409,8 @@ private slots:
         AddNamed(list, added);
         SetCatalogDirectory(QStringLiteral(ROUZEL_BUILD_LOCALE));
         UseLanguage(code);
-        QString message;
-        try {
-            list.SaveToFile(FFile);
-        } catch (const EFavouritesFileException& e) {
-            message = e.Message();
-        }
+        const QString message =
+            RaisedMessage<EFavouritesFileException>([&] { list.SaveToFile(FFile); }).value_or(QString());
         UseLanguage(QStringLiteral("en"));
         SetCatalogDirectory(QString());
         QVERIFY2(!message.isEmpty(), "no exception");
@@ -485,14 +479,11 @@ private slots:
     {
         TRouzelFavouriteList list;
         const QByteArray kept = "[Second]\nMAC=00:00:00:00:00:02\nPassword=01:02:03\n[Third]\nMAC=00:00:00:00:00:03\n";
-        try {
-            Load(list, "[First]\nMAC=00:00:00:00:00:01\n" + kept);
-            QFAIL("no exception");
-        } catch (const ERouzelFavouriteException& e) {
-            QVERIFY2(e.Message().startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")),
-                     qPrintable(e.Message()));
-        }
-        QCOMPARE(Names(list), QStringList{"First"});
+        const std::optional<QString> raised =
+            RaisedMessage<ERouzelFavouriteException>([&] { Load(list, "[First]\nMAC=00:00:00:00:00:01\n" + kept); });
+        QVERIFY2(raised.has_value(), "no exception");
+        QVERIFY2(raised->startsWith(QStringLiteral("SecureOn password must be 4 or 6 bytes")), qPrintable(*raised));
+        QCOMPARE(Names(list), QStringList{u"First"_s});
         // What could not be read goes back as it was, and keeps the file private.
         list.SaveToFile(FFile);
         QVERIFY(ReadFile(FFile).endsWith(kept));
@@ -515,10 +506,10 @@ private slots:
         const QByteArray kept = "[Second]\nMAC=00:00:00:00:00:02\nPort=" + port.toUtf8() +
                                 "\nSendOnStart=1\n[Third]\nMAC=00:00:00:00:00:03\n";
         VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
-                              "The favourite \"Second\" has the port \"" + port +
-                                  "\"; a port must be a number from 0 to 65535, or empty.",
+                              u"The favourite \"Second\" has the port \""_s + port +
+                                  u"\"; a port must be a number from 0 to 65535, or empty."_s,
                               Load(list, "[First]\nMAC=00:00:00:00:00:01\nPort=7\n" + kept));
-        QCOMPARE(Names(list), QStringList{"First"});
+        QCOMPARE(Names(list), QStringList{u"First"_s});
         QCOMPARE(list[0].Port(), std::optional<quint16>(7));
         list.SaveToFile(FFile);
         QVERIFY2(ReadFile(FFile).endsWith(kept), ReadFile(FFile).constData());
@@ -551,10 +542,10 @@ private slots:
         const QByteArray content = "[Secret]\nMAC=00:00:00:00:00:01\nPassword=01:02:03:04\n";
         WriteFile(FFile, content);
         QCOMPARE(::chmod(QFile::encodeName(FFile).constData(), 0644), 0);
-        const THelperResult r =
-            RunHelper({"--reuid=65534", "--regid=65534", "--clear-groups", FAVOURITES_HELPER, "resave", FFile}, {},
-                      QStringLiteral("setpriv"));
-        QCOMPARE(r.Lines, QStringList{"count: 2"});
+        const THelperResult r = RunHelper({u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                                           QStringLiteral(FAVOURITES_HELPER), u"resave"_s, FFile},
+                                          {}, QStringLiteral("setpriv"));
+        QCOMPARE(r.Lines, QStringList{u"count: 2"_s});
         QCOMPARE(r.ExitCode, 0);
         const auto owner = [](const QString& aPath) {
             struct stat st;
@@ -566,7 +557,7 @@ private slots:
         QCOMPARE(owner(FBackup), QStringLiteral("65534 600"));
         QCOMPARE(ReadFile(FBackup), content);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 QStringList({"Favourites.ini", "Favourites.ini.bak"}));
+                 QStringList({u"Favourites.ini"_s, u"Favourites.ini.bak"_s}));
     }
 
     void passwordMakesTheFilePrivate()
@@ -674,30 +665,30 @@ private slots:
     {
         WriteFile(FBackup, "left from long ago");
         TRouzelFavouriteList list;
-        AddNamed(list, {"one"});
+        AddNamed(list, {u"one"_s});
         list.SaveToFile(FFile);
         QVERIFY(!QFile::exists(FBackup)); // no file before the first save, so no backup
         const QByteArray first = ReadFile(FFile);
         QVERIFY(first.startsWith("[one]\n"));
 
-        AddNamed(list, {"two"});
+        AddNamed(list, {u"two"_s});
         list.SaveToFile(FFile);
         QCOMPARE(ReadFile(FBackup), first);
         const QByteArray second = ReadFile(FFile);
-        QCOMPARE(HeaderNames(FFile), QStringList({"one", "two"}));
+        QCOMPARE(HeaderNames(FFile), QStringList({u"one"_s, u"two"_s}));
 
         list.Delete(0);
         list.SaveToFile(FFile);
         QCOMPARE(ReadFile(FBackup), second);
-        QCOMPARE(HeaderNames(FFile), QStringList{"two"});
+        QCOMPARE(HeaderNames(FFile), QStringList{u"two"_s});
         QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files),
-                 QStringList({"Favourites.ini", "Favourites.ini.bak"}));
+                 QStringList({u"Favourites.ini"_s, u"Favourites.ini.bak"_s}));
     }
 
     void emptyListLeavesOnlyTheBackup()
     {
         TRouzelFavouriteList list;
-        AddNamed(list, {"last"});
+        AddNamed(list, {u"last"_s});
         list.SaveToFile(FFile);
         const QByteArray before = ReadFile(FFile);
         list.Delete(0);
@@ -718,17 +709,17 @@ private slots:
         TRouzelFavouriteList list;
         Load(list, "[b]\nMAC=00:00:00:00:00:02\n[a]\nMAC=00:00:00:00:00:01\n");
         const QByteArray before = ReadFile(FFile);
-        AddNamed(list, {"0 first", "c"});
+        AddNamed(list, {u"0 first"_s, u"c"_s});
         {
             const TWriteLimit limit(16);
             VERIFY_THROWS_MESSAGE(EIniFileException,
-                                  "In " + QDir::toNativeSeparators(FFile) + " kann nicht geschrieben werden",
+                                  u"In "_s + QDir::toNativeSeparators(FFile) + u" kann nicht geschrieben werden"_s,
                                   list.SaveToFile(FFile));
         }
         QCOMPARE(ReadFile(FFile), before);
         QVERIFY(!QFile::exists(FBackup));
-        QCOMPARE(Names(list), QStringList({"0 first", "a", "b", "c"}));
-        QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files), QStringList{"Favourites.ini"});
+        QCOMPARE(Names(list), QStringList({u"0 first"_s, u"a"_s, u"b"_s, u"c"_s}));
+        QCOMPARE(QDir(QFileInfo(FFile).path()).entryList(QDir::Files), QStringList{u"Favourites.ini"_s});
     }
 
     // A directory that refuses every change, for root too: a read-only bind
@@ -751,18 +742,18 @@ private slots:
         WriteFile(FFile, content);
         const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec "
                                               "\"$2\" \"$3\" \"$1/Favourites.ini\"");
-        const THelperResult probe = RunHelper(
-            {"--mount", "--propagation", "private", "--", "sh", "-c", "mount --bind \"$1\" \"$1\"", "sh", dir}, {},
-            QStringLiteral("unshare"));
+        const THelperResult probe = RunHelper({u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s, u"sh"_s,
+                                               u"-c"_s, u"mount --bind \"$1\" \"$1\""_s, u"sh"_s, dir},
+                                              {}, QStringLiteral("unshare"));
         if (probe.ExitCode != 0)
             QSKIP("needs unshare and mount (root in a namespace of its own)");
-        const THelperResult r = RunHelper({"--mount", "--propagation", "private", "--", "sh", "-c", script, "sh", dir,
-                                           QStringLiteral(FAVOURITES_HELPER), mode},
+        const THelperResult r = RunHelper({u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s, u"sh"_s, u"-c"_s,
+                                           script, u"sh"_s, dir, QStringLiteral(FAVOURITES_HELPER), mode},
                                           {}, QStringLiteral("unshare"));
         QCOMPARE(r.ExitCode, 1);
-        QCOMPARE(r.Lines, QStringList({"error: In " + FFile + " kann nicht geschrieben werden", count}));
+        QCOMPARE(r.Lines, QStringList({u"error: In "_s + FFile + u" kann nicht geschrieben werden"_s, count}));
         QCOMPARE(ReadFile(FFile), content);
-        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"Favourites.ini"});
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{u"Favourites.ini"_s});
     }
 
     // Killed at any instant of a save, the program leaves a whole file: the
@@ -785,10 +776,8 @@ private slots:
         QSet<QString> roundsSeen;
         auto checkWhole = [&](const QString& aPath) -> bool {
             TRouzelFavouriteList list;
-            try {
-                list.LoadFromFile(aPath);
-            } catch (const Exception& e) {
-                qWarning("%s: %s", qPrintable(aPath), qPrintable(e.Message()));
+            if (const std::optional<QString> raised = RaisedMessage<Exception>([&] { list.LoadFromFile(aPath); })) {
+                qWarning("%s: %s", qPrintable(aPath), qPrintable(*raised));
                 return false;
             }
             if (list.Count() != favourites)
@@ -859,12 +848,12 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(QString, time);
         QFETCH(QString, line);
-        const THelperResult saved = RunHelper({"save", FFile, "Office=" + time}, writer);
+        const THelperResult saved = RunHelper({u"save"_s, FFile, u"Office="_s + time}, writer);
         QCOMPARE(saved.ExitCode, 0);
         QVERIFY2(QString::fromUtf8(ReadFile(FFile)).split(u'\n').contains(line), ReadFile(FFile).constData());
-        const THelperResult loaded = RunHelper({"load", FFile}, reader);
+        const THelperResult loaded = RunHelper({u"load"_s, FFile}, reader);
         QCOMPARE(loaded.ExitCode, 0);
-        QCOMPARE(loaded.Lines, QStringList{"Office|00:00:00:00:00:00|0|1|" + time});
+        QCOMPARE(loaded.Lines, QStringList{u"Office|00:00:00:00:00:00|0|1|"_s + time});
     }
 };
 

@@ -2,6 +2,8 @@
 #include "core/machines/MachineWait.h"
 #include "core/favourites/uRouzelFavourite.h"
 
+#include "ExpectException.h"
+
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
@@ -413,12 +415,8 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, accepted);
-        QString message;
-        try {
-            CheckMachineAddress(address);
-        } catch (const ERouzelFavouriteException& e) {
-            message = e.Message();
-        }
+        const QString message =
+            RaisedMessage<ERouzelFavouriteException>([&] { CheckMachineAddress(address); }).value_or(QString());
         QCOMPARE(message.isEmpty(), accepted);
         if (!accepted)
             QCOMPARE(message, QStringLiteral("The machine's address must be an IP address or a host name: ") +

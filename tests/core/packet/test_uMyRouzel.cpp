@@ -140,14 +140,11 @@ private slots:
     void secureOnPasswordRefused()
     {
         QFETCH(QString, password);
-        try {
-            TRouzelI::ParsePassword(password);
-            QFAIL("no exception");
-        } catch (const EMyRouzelException& e) {
-            QCOMPARE(e.Message(), QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs "
-                                                 "separated by ':' or '-' (01:23:45:67:89:AB), or 4 bytes as an IPv4 "
-                                                 "address"));
-        }
+        VERIFY_THROWS_MESSAGE(EMyRouzelException,
+                              QStringLiteral("SecureOn password must be 4 or 6 bytes as hexadecimal pairs "
+                                             "separated by ':' or '-' (01:23:45:67:89:AB), or 4 bytes as an IPv4 "
+                                             "address"),
+                              TRouzelI::ParsePassword(password));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Runs nothing: records each call and answers as told.
@@ -154,19 +156,19 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<int>("exitCode");
         const QByteArray rouzel = "rouzel\n-silent\n-mac\n00:11:22:33:44:55\n-host\n10.1.2.255\n-port\n7\n";
-        QTest::newRow("rouzel first") << QStringList{"rouzel", "wakeonlan", "etherwake"} << "" << rouzel << 0;
-        QTest::newRow("rouzel with password")
-            << QStringList{"rouzel"} << "01:02:03:04:05:06" << rouzel + "-password\n01:02:03:04:05:06\n"
-            << 0;
-        QTest::newRow("wakeonlan") << QStringList{"wakeonlan", "etherwake"} << ""
+        QTest::newRow("rouzel first") << QStringList{u"rouzel"_s, u"wakeonlan"_s, u"etherwake"_s} << u""_s << rouzel
+                                      << 0;
+        QTest::newRow("rouzel with password") << QStringList{u"rouzel"_s} << u"01:02:03:04:05:06"_s
+                                              << QByteArray(rouzel + "-password\n01:02:03:04:05:06\n") << 0;
+        QTest::newRow("wakeonlan") << QStringList{u"wakeonlan"_s, u"etherwake"_s} << u""_s
                                    << QByteArray("wakeonlan\n-i\n10.1.2.255\n-p\n7\n00:11:22:33:44:55\n") << 0;
         QTest::newRow("password skips wakeonlan")
-            << QStringList{"wakeonlan", "etherwake"} << "01:02:03:04:05:06"
+            << QStringList{u"wakeonlan"_s, u"etherwake"_s} << u"01:02:03:04:05:06"_s
             << QByteArray("etherwake\n-p\n01:02:03:04:05:06\n00:11:22:33:44:55\n") << 0;
-        QTest::newRow("etherwake") << QStringList{"etherwake"} << "" << QByteArray("etherwake\n00:11:22:33:44:55\n")
-                                   << 0;
-        QTest::newRow("busybox") << QStringList{"ether-wake"} << "" << QByteArray("ether-wake\n00:11:22:33:44:55\n")
-                                 << 0;
+        QTest::newRow("etherwake") << QStringList{u"etherwake"_s} << u""_s
+                                   << QByteArray("etherwake\n00:11:22:33:44:55\n") << 0;
+        QTest::newRow("busybox") << QStringList{u"ether-wake"_s} << u""_s
+                                 << QByteArray("ether-wake\n00:11:22:33:44:55\n") << 0;
         QTest::newRow("none") << QStringList{} << "" << QByteArray("rouzel-relay: no sender\n") << 3;
     }
     void wakeCommandPicksSender()
@@ -322,13 +324,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("plain") << "ssh -F cfg" << QStringList{"ssh", "-F", "cfg"};
-        QTest::newRow("single quotes") << "ssh -F '/my dir/cfg'" << QStringList{"ssh", "-F", "/my dir/cfg"};
-        QTest::newRow("double quotes") << "ssh -o \"A=\\\"b c\\\"\"" << QStringList{"ssh", "-o", "A=\"b c\""};
-        QTest::newRow("backslash") << "my\\ ssh  -v" << QStringList{"my ssh", "-v"};
-        QTest::newRow("joined") << "a'b'\"c\"d" << QStringList{"abcd"};
-        QTest::newRow("empty word") << "ssh ''" << QStringList{"ssh", ""};
-        QTest::newRow("no expansion") << "ssh $HOME ~ *" << QStringList{"ssh", "$HOME", "~", "*"};
+        QTest::newRow("plain") << u"ssh -F cfg"_s << QStringList{u"ssh"_s, u"-F"_s, u"cfg"_s};
+        QTest::newRow("single quotes") << u"ssh -F '/my dir/cfg'"_s << QStringList{u"ssh"_s, u"-F"_s, u"/my dir/cfg"_s};
+        QTest::newRow("double quotes") << u"ssh -o \"A=\\\"b c\\\"\""_s
+                                       << QStringList{u"ssh"_s, u"-o"_s, u"A=\"b c\""_s};
+        QTest::newRow("backslash") << u"my\\ ssh  -v"_s << QStringList{u"my ssh"_s, u"-v"_s};
+        QTest::newRow("joined") << u"a'b'\"c\"d"_s << QStringList{u"abcd"_s};
+        QTest::newRow("empty word") << u"ssh ''"_s << QStringList{u"ssh"_s, u""_s};
+        QTest::newRow("no expansion") << u"ssh $HOME ~ *"_s << QStringList{u"ssh"_s, u"$HOME"_s, u"~"_s, u"*"_s};
         QTest::newRow("blank") << "  " << QStringList{};
     }
     void shellWords()
@@ -361,9 +364,9 @@ private slots:
         QCOMPARE(result.Reason, QStringLiteral("ssh: bad [31mthing"));
         const QString control = runtime + QStringLiteral("/rouzel-ssh");
         QCOMPARE(QString::fromUtf8(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{"-F", "/my config", "-o", "BatchMode=yes", "-o", "ConnectTimeout=10", "-o",
-                              "ControlMaster=auto", "-o", "ControlPath=" + control + "/%C", "-o", "ControlPersist=60",
-                              "--", "root@nas", "echo 'a b'"}));
+                 (QStringList{u"-F"_s, u"/my config"_s, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s, u"ConnectTimeout=10"_s,
+                              u"-o"_s, u"ControlMaster=auto"_s, u"-o"_s, u"ControlPath="_s + control + u"/%C"_s,
+                              u"-o"_s, u"ControlPersist=60"_s, u"--"_s, u"root@nas"_s, u"echo 'a b'"_s}));
         struct stat info
         {
         };
@@ -373,7 +376,7 @@ private slots:
         // A folder others may enter is not used for sockets.
         ::chmod(QFile::encodeName(control).constData(), 0755);
         QVERIFY(TSshRunner::ControlDirectory().isEmpty());
-        QVERIFY(!runner.Arguments(QStringLiteral("nas"), QString(), true).join(u' ').contains("Control"));
+        QVERIFY(!runner.Arguments(QStringLiteral("nas"), QString(), true).join(u' ').contains(u"Control"_s));
         ::chmod(QFile::encodeName(control).constData(), 0700);
 
         // A hostile destination never reaches the client.
@@ -418,9 +421,9 @@ private slots:
         for (const QByteArray& line : ReadFile(log).split('\n'))
             if (!line.trimmed().isEmpty())
                 most = qMax(most, line.trimmed().toInt());
-        QVERIFY2(most <= TSshRunner::MaxSharedSessions, QByteArray::number(most));
+        QVERIFY2(most <= TSshRunner::MaxSharedSessions, QByteArray::number(most).constData());
         // They did share: more than one ran at a time once the first was through.
-        QVERIFY2(most > 1, QByteArray::number(most));
+        QVERIFY2(most > 1, QByteArray::number(most).constData());
     }
 
     void sessionWakesThroughRelay()
@@ -433,7 +436,7 @@ private slots:
         TWakeSession session(view, FDir.path());
         auto runner = std::make_shared<TFakeRunner>();
         session.SetRemoteRunner(runner);
-        session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "Far"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"Far"_s}));
         QCOMPARE(runner->Calls.size(), 1);
         QCOMPARE(runner->Calls[0].Destination, QStringLiteral("nas"));
         QCOMPARE(runner->Calls[0].Command, RemoteWakeCommand(TRelayWake{QStringLiteral("00:11:22:33:44:55"), QString(),
@@ -454,7 +457,7 @@ private slots:
         QCOMPARE(runner->Calls.back().Command, QStringLiteral("systemctl poweroff"));
         QVERIFY(!runner->Calls.back().Shared);
         VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
-                              "Far has no shutdown destination: set one in the favourite's dialog.",
+                              u"Far has no shutdown destination: set one in the favourite's dialog."_s,
                               session.ShutDown((*session.Favourites())[0]));
     }
 
@@ -468,7 +471,7 @@ private slots:
         TWakeSession session(view, FDir.path());
         auto runner = std::make_shared<TFakeRunner>();
         session.SetRemoteRunner(runner);
-        session.Startup(TStartPara(QStringList{"rouzel", "-shutdown", "-fav", "box"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-shutdown"_s, u"-fav"_s, u"box"_s}));
         QCOMPARE(runner->Calls.size(), 1);
         QCOMPARE(runner->Calls[0].Destination, QStringLiteral("box"));
         QCOMPARE(runner->Calls[0].Command, QStringLiteral("systemctl suspend"));
@@ -507,20 +510,20 @@ private slots:
 
     void commandLineSwitches()
     {
-        const TStartPara params(QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-host", "10.0.0.255", "-port", "7",
-                                            "-password", "01:02:03:04"});
+        const TStartPara params(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-host"_s, u"10.0.0.255"_s,
+                                            u"-port"_s, u"7"_s, u"-password"_s, u"01:02:03:04"_s});
         QCOMPARE(params.Host(), QStringLiteral("10.0.0.255"));
         QCOMPARE(params.Port(), QStringLiteral("7"));
         QCOMPARE(params.Password(), QStringLiteral("01:02:03:04"));
         QVERIFY(!params.Shutdown());
-        const TStartPara probe(QStringList{"rouzel", "-probe", "10.0.0.5", "02:00:00:00:00:05"});
+        const TStartPara probe(QStringList{u"rouzel"_s, u"-probe"_s, u"10.0.0.5"_s, u"02:00:00:00:00:05"_s});
         QVERIFY(probe.Probe());
         QCOMPARE(probe.ProbeAddress(), QStringLiteral("10.0.0.5"));
         QCOMPARE(probe.ProbeMac(), QStringLiteral("02:00:00:00:00:05"));
-        const TStartPara bare(QStringList{"rouzel", "-probe", "10.0.0.5", "-silent"});
+        const TStartPara bare(QStringList{u"rouzel"_s, u"-probe"_s, u"10.0.0.5"_s, u"-silent"_s});
         QVERIFY(bare.ProbeMac().isEmpty());
-        QVERIFY(TStartPara(QStringList{"rouzel", "-shutdown", "-fav", "x"}).Shutdown());
-        QVERIFY(TStartPara(QStringList{"rouzel"}).Host().isNull());
+        QVERIFY(TStartPara(QStringList{u"rouzel"_s, u"-shutdown"_s, u"-fav"_s, u"x"_s}).Shutdown());
+        QVERIFY(TStartPara(QStringList{u"rouzel"_s}).Host().isNull());
     }
 };
 

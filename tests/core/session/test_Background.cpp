@@ -160,9 +160,10 @@ private slots:
         SetAutostart(true, program, file);
         QVERIFY(AutostartEnabled(file));
         const QByteArray text = ReadFile(file);
-        QVERIFY2(text.startsWith("[Desktop Entry]\nType=Application\nName=Rouzel\n"), text);
-        QVERIFY2(text.contains("\nExec=" + DesktopExecArgument(program).toUtf8() + " -tray\n"), text);
-        QVERIFY2(text.contains("\nIcon=org.rouzel.Rouzel\n"), text);
+        QVERIFY2(text.startsWith("[Desktop Entry]\nType=Application\nName=Rouzel\n"), text.constData());
+        QVERIFY2(text.contains(QByteArray("\nExec=" + DesktopExecArgument(program).toUtf8() + " -tray\n")),
+                 text.constData());
+        QVERIFY2(text.contains("\nIcon=org.rouzel.Rouzel\n"), text.constData());
 
         const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
         QVERIFY2(!validator.isEmpty(), "desktop-file-validate is missing (desktop-file-utils)");
@@ -170,7 +171,7 @@ private slots:
         validate.start(validator, {file});
         QVERIFY(validate.waitForFinished(30000));
         const QByteArray said = validate.readAllStandardOutput() + validate.readAllStandardError();
-        QVERIFY2(validate.exitCode() == 0 && said.isEmpty(), said);
+        QVERIFY2(validate.exitCode() == 0 && said.isEmpty(), said.constData());
 
         // What a desktop runs: the program's path comes back whole as one argument.
         const QString exec = QString::fromUtf8(text).section(u"\nExec="_s, 1).section(u'\n', 0, 0);

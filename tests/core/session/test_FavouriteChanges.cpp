@@ -2,6 +2,7 @@
 #include "core/session/WakeSession.h"
 #include "platform/text/Catalog.h"
 
+#include "ExpectException.h"
 #include "RecordingView.h"
 #include "TestFiles.h"
 #include "WriteLimit.h"
@@ -48,17 +49,6 @@ QStringList Rows(const QAbstractItemModel& aModel)
         out.append(aModel.index(row, 0).data().toString() + u'=' + aModel.index(row, 1).data().toString());
     out.sort();
     return out;
-}
-
-// The message of the exception aCall raises, or "(none)".
-template <typename TCall> QString MessageOf(TCall&& aCall)
-{
-    try {
-        aCall();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(none)");
 }
 
 TRouzelFavouriteItem Values(const QString& aName, const QString& aMac)
@@ -182,7 +172,8 @@ private slots:
         const QStringList afterFirst = FileContents(File("Favourites.ini"));
         QCOMPARE(Contents(*one->Favourites()), afterFirst);
 
-        QCOMPARE(MessageOf([&] { run(*two, second); }), error.isEmpty() ? QStringLiteral("(none)") : error);
+        QCOMPARE(RaisedMessage<Exception>([&] { run(*two, second); }).value_or(QStringLiteral("(none)")),
+                 error.isEmpty() ? QStringLiteral("(none)") : error);
         const QStringList now = FileContents(File("Favourites.ini"));
         if (!error.isEmpty())
             QCOMPARE(now, afterFirst); // the first window's change stays, nothing else happened
@@ -225,25 +216,26 @@ private slots:
         QString message;
         {
             const TWriteLimit writeLimit{rlim_t(limit)};
-            message = MessageOf([&] {
-                if (change == u"add")
-                    session->AddFavourite(Values(QStringLiteral("Desk"), QStringLiteral("0A:0B:0C:0D:0E:0F")));
-                else if (change == u"edit")
-                    session->EditFavourite(QStringLiteral("Office"),
-                                           Values(QStringLiteral("Office"), QStringLiteral("0A:0B:0C:0D:0E:0F")));
-                else if (change == u"rename")
-                    session->RenameFavourite(QStringLiteral("Office"), QStringLiteral("Desk"));
-                else if (change == u"delete")
-                    session->DeleteFavourite(QStringLiteral("Office"));
-                else if (change == u"language")
-                    session->ChooseLanguage(QStringLiteral("de"));
-                else {
-                    TConfig values(*session->Config());
-                    values.SetHost(QStringLiteral("10.1.2.3"));
-                    values.SetPort(7);
-                    session->SaveSettings(values);
-                }
-            });
+            message =
+                RaisedMessage<Exception>([&] {
+                    if (change == u"add")
+                        session->AddFavourite(Values(QStringLiteral("Desk"), QStringLiteral("0A:0B:0C:0D:0E:0F")));
+                    else if (change == u"edit")
+                        session->EditFavourite(QStringLiteral("Office"),
+                                               Values(QStringLiteral("Office"), QStringLiteral("0A:0B:0C:0D:0E:0F")));
+                    else if (change == u"rename")
+                        session->RenameFavourite(QStringLiteral("Office"), QStringLiteral("Desk"));
+                    else if (change == u"delete")
+                        session->DeleteFavourite(QStringLiteral("Office"));
+                    else if (change == u"language")
+                        session->ChooseLanguage(QStringLiteral("de"));
+                    else {
+                        TConfig values(*session->Config());
+                        values.SetHost(QStringLiteral("10.1.2.3"));
+                        values.SetPort(7);
+                        session->SaveSettings(values);
+                    }
+                }).value_or(QStringLiteral("(none)"));
         }
         const bool isSettings = change == u"language" || change == u"settings";
         const QString file = File(isSettings ? "settings.ini" : "Favourites.ini");

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // Two favourites whose names differ only in ASCII case would share one
 // section of the favourites file, so the session refuses the second name.
 class TestFavouriteName : public QObject
@@ -62,7 +64,7 @@ private slots:
                   "[Alpha]\nMAC=00:00:00:00:00:01\n[Broken]\nMAC=zz\n[Charlie]\nMAC=00:00:00:00:00:03\n");
         TNullView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{"rouzel"})));
+        QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException, session.Startup(TStartPara(QStringList{u"rouzel"_s})));
         QCOMPARE(session.Favourites()->Count(), 1);
         QVERIFY_THROWS_EXCEPTION(ERouzelFavouriteException,
                                  session.CheckFavouriteName(QStringLiteral("broken"), nullptr));

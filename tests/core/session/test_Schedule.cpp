@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QDateTime At(int h, int m, int s = 0, int day = 15)
@@ -42,7 +44,7 @@ class TestSchedule : public QObject
                               .toUtf8();
         WriteFile("Favourites.ini", favourites);
         auto session = std::make_unique<TWakeSession>(aView, FDir.path());
-        session->Startup(TStartPara(QStringList{"rouzel"}));
+        session->Startup(TStartPara(QStringList{u"rouzel"_s}));
         session->SetClock([this] { return FNow; });
         return session;
     }
@@ -50,8 +52,7 @@ class TestSchedule : public QObject
 private slots:
     void init()
     {
-        WriteFile("settings.ini",
-                  "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
+        WriteFile("settings.ini", "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
         FReceiver.Receive(10);
     }
 
@@ -83,20 +84,20 @@ private slots:
         QTest::addColumn<QStringList>("schedules");
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<int>("seconds");
-        QTest::addColumn<QStringList>("expected");  // "HH:mm fav" per send
-        QTest::newRow("on the minute") << QStringList{"10:30:00"} << At(10, 28, 1) << 240
-                                       << QStringList{"10:30 1"};
+        QTest::addColumn<QStringList>("expected"); // "HH:mm fav" per send
+        QTest::newRow("on the minute") << QStringList{u"10:30:00"_s} << At(10, 28, 1) << 240
+                                       << QStringList{u"10:30 1"_s};
         QTest::newRow("seconds in the schedule: two minutes")
-            << QStringList{"10:30:30"} << At(10, 28, 1) << 240 << QStringList{"10:30 1", "10:31 1"};
-        QTest::newRow("just after midnight") << QStringList{"00:00:30"} << At(23, 58, 1) << 240
-                                             << QStringList{"00:00 1", "00:01 1"};
-        QTest::newRow("just before midnight") << QStringList{"23:59:30"} << At(23, 58, 1) << 240
-                                              << QStringList{"23:59 1"};
-        QTest::newRow("started inside the minute") << QStringList{"10:30:00"} << At(10, 30, 45) << 60
-                                                   << QStringList{"10:30 1"};
-        QTest::newRow("two at once, list order") << QStringList{"10:30:00", "10:30:00"} << At(10, 29, 59) << 10
-                                                 << QStringList{"10:30 1", "10:30 2"};
-        QTest::newRow("other minutes") << QStringList{"10:29:00", "10:31:00"} << At(10, 30, 0) << 50
+            << QStringList{u"10:30:30"_s} << At(10, 28, 1) << 240 << QStringList{u"10:30 1"_s, u"10:31 1"_s};
+        QTest::newRow("just after midnight")
+            << QStringList{u"00:00:30"_s} << At(23, 58, 1) << 240 << QStringList{u"00:00 1"_s, u"00:01 1"_s};
+        QTest::newRow("just before midnight")
+            << QStringList{u"23:59:30"_s} << At(23, 58, 1) << 240 << QStringList{u"23:59 1"_s};
+        QTest::newRow("started inside the minute")
+            << QStringList{u"10:30:00"_s} << At(10, 30, 45) << 60 << QStringList{u"10:30 1"_s};
+        QTest::newRow("two at once, list order") << QStringList{u"10:30:00"_s, u"10:30:00"_s} << At(10, 29, 59) << 10
+                                                 << QStringList{u"10:30 1"_s, u"10:30 2"_s};
+        QTest::newRow("other minutes") << QStringList{u"10:29:00"_s, u"10:31:00"_s} << At(10, 30, 0) << 50
                                        << QStringList{};
     }
     void ticks()
@@ -125,20 +126,20 @@ private slots:
     void onlyOneCheckPerMinute()
     {
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00", "11:00:00"});
+        auto session = MakeSession(view, {u"10:30:00"_s, u"11:00:00"_s});
         FNow = At(10, 30, 1);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
+        QCOMPARE(view.MacHistory, QStringList{u"00:00:00:00:00:01"_s});
         TRouzelFavouriteItem& moved = (*session->Favourites())[1];
         QCOMPARE(moved.Name(), QStringLiteral("fav2"));
         moved.SetSchedule(TimeToFraction(QTime(10, 30)));
         FNow = At(10, 30, 59);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
+        QCOMPARE(view.MacHistory, QStringList{u"00:00:00:00:00:01"_s});
         QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::UTC));
         FNow = At(10, 31, 1); // the next minute is checked, and neither lies within it
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:01"});
+        QCOMPARE(view.MacHistory, QStringList{u"00:00:00:00:00:01"_s});
         QCOMPARE(session->LastTimeCheck(), QDateTime(QDate(2026, 12, 15), QTime(10, 31), Qt::UTC));
     }
 
@@ -146,19 +147,19 @@ private slots:
     {
         const auto checked = [](int h, int m) { return QDateTime(QDate(2026, 12, 15), QTime(h, m), Qt::UTC); };
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00", "11:00:00", "11:30:00", "10:32:00"});
+        auto session = MakeSession(view, {u"10:30:00"_s, u"11:00:00"_s, u"11:30:00"_s, u"10:32:00"_s});
         FNow = At(10, 29, 59);
         session->ScheduleTick();
         QCOMPARE(session->LastTimeCheck(), checked(10, 29));
         // Forward an hour: the next tick checks the new minute; the skipped hour gets no check.
         FNow = At(11, 30, 1);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList{"00:00:00:00:00:03"});
+        QCOMPARE(view.MacHistory, QStringList{u"00:00:00:00:00:03"_s});
         QCOMPARE(session->LastTimeCheck(), checked(11, 30));
         // Back an hour: the repeated hour is checked again.
         FNow = At(10, 30, 3);
         session->ScheduleTick();
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:03", "00:00:00:00:00:01"}));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:03"_s, u"00:00:00:00:00:01"_s}));
         QCOMPARE(session->LastTimeCheck(), checked(10, 30));
         FNow = At(10, 31, 10);
         session->ScheduleTick();
@@ -173,7 +174,8 @@ private slots:
         FNow = At(10, 32, 0);
         session->ScheduleTick();
         QCOMPARE(session->LastTimeCheck(), checked(10, 32));
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:03", "00:00:00:00:00:01", "00:00:00:00:00:04"}));
+        QCOMPARE(view.MacHistory,
+                 QStringList({u"00:00:00:00:00:03"_s, u"00:00:00:00:00:01"_s, u"00:00:00:00:00:04"_s}));
         QCOMPARE(FReceiver.Receive().size(), 3);
     }
 
@@ -182,10 +184,11 @@ private slots:
     void statusTextBeforeSend()
     {
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00"});
+        auto session = MakeSession(view, {u"10:30:00"_s});
         FNow = At(10, 30, 2);
         session->ScheduleTick();
-        QCOMPARE(view.Statuses, QStringList({"MinutesBetween: 0Send: 10:30:00", "Packet sent to 00:00:00:00:00:01"}));
+        QCOMPARE(view.Statuses,
+                 QStringList({u"MinutesBetween: 0Send: 10:30:00"_s, u"Packet sent to 00:00:00:00:00:01"_s}));
     }
 
     // A failed scheduled send reaches the view with the favourite and the
@@ -193,10 +196,10 @@ private slots:
     void failedSendIsReported()
     {
         // Not an address of this machine: the bind fails and nothing is sent.
-        WriteFile("settings.ini", "[settings]\nboundIp=192.0.2.1\nhost=127.0.0.1\nport=" +
-                                      QByteArray::number(FReceiver.Port()) + "\n");
+        WriteFile("settings.ini",
+                  "[settings]\nboundIp=192.0.2.1\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00"});
+        auto session = MakeSession(view, {u"10:30:00"_s});
         FNow = At(10, 30, 2);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^fav1: ")));
         session->ScheduleTick();
@@ -209,7 +212,7 @@ private slots:
     void goodSendIsNotReportedAsFailed()
     {
         TRecordingView view;
-        auto session = MakeSession(view, {"10:30:00"});
+        auto session = MakeSession(view, {u"10:30:00"_s});
         FNow = At(10, 30, 2);
         session->ScheduleTick();
         QCOMPARE(view.ScheduleFailures, QStringList());
@@ -223,13 +226,13 @@ private slots:
                                     "[c]\nMAC=00:00:00:00:00:03\nSendOnSchedule=1\nSchedule=10:30:00\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         session.SetClock([this] { return FNow; });
         FNow = At(10, 30, 1);
         QVERIFY_THROWS_EXCEPTION(Exception, session.ScheduleTick());
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:01"_s, u"00-00-00-00-00-02"_s}));
         QCOMPARE(view.Statuses.last(), QStringLiteral("MinutesBetween: 0Send: 10:30:00"));
-        FNow = At(10, 30, 3);  // that minute gets no second check
+        FNow = At(10, 30, 3); // that minute gets no second check
         session.ScheduleTick();
         QCOMPARE(view.MacHistory.size(), 2);
     }

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray MacBytes(const QString& aMac)
@@ -53,11 +55,11 @@ private slots:
         QFETCH(QString, mac);
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(session.WakeUp(mac));
         QCOMPARE(view.Status, QStringLiteral("Packet sent to ") + mac);
         QCOMPARE(view.Output,
-                 QStringLiteral("FF FF FF FF FF FF ") + (mac.toUpper().replace(u':', u' ') + u' ').repeated(16));
+                 QStringLiteral("FF FF FF FF FF FF ") + QString(mac.toUpper().replace(u':', u' ') + u' ').repeated(16));
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(mac))});
     }
 
@@ -65,7 +67,7 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         view.Output = QStringLiteral("old output");
         view.Status = QStringLiteral("old status");
         QVERIFY_THROWS_EXCEPTION(EMyRouzelException, session.WakeUp(QStringLiteral("00-11-22-33-44-55")));
@@ -79,7 +81,7 @@ private slots:
         PointAtReceiver("boundIp=192.0.2.1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(!session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(view.Status,
                  QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
@@ -92,7 +94,7 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         TUdpReceiver other;
         session.Config()->SetPort(other.Port());
         QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
@@ -107,12 +109,12 @@ private slots:
                                     "[gamma]\nMAC=00:00:00:00:00:03\nSendOnStart=0\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        const bool close = session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+        const bool close = session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"*"_s}));
         QVERIFY(close);
         QCOMPARE(view.Retranslations, 1);
         QCOMPARE(view.Refills, 1);
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00:00:00:00:00:02", "00:00:00:00:00:01",
-                                               "00:00:00:00:00:02", "00:00:00:00:00:03"}));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:01"_s, u"00:00:00:00:00:02"_s, u"00:00:00:00:00:01"_s,
+                                               u"00:00:00:00:00:02"_s, u"00:00:00:00:00:03"_s}));
         QCOMPARE(FReceiver.Receive().size(), 5);
     }
 
@@ -120,9 +122,9 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY(!session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
+        QVERIFY(!session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s})));
         QCOMPARE(view.Mac, QStringLiteral("00:11:22:33:44:55"));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:55"))});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s))});
     }
 
     void macAndFavTogetherFail()
@@ -131,8 +133,8 @@ private slots:
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         VERIFY_THROWS_MESSAGE(EMyRouzelException, QStringLiteral("MAC address string must be 17 characters long"),
-                              session.Startup(TStartPara(
-                                  QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"})));
+                              session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s,
+                                                                     u"-fav"_s, u"Office"_s, u"-silent"_s})));
         QVERIFY(FReceiver.Receive(50).isEmpty());
     }
 
@@ -153,7 +155,7 @@ private slots:
                   QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, value}));
         QCOMPARE(FReceiver.Receive().size(), sent);
         QCOMPARE(session.SendErrors().size(), sent == 0 ? 1 : 0);
     }
@@ -167,15 +169,16 @@ private slots:
         QTest::addColumn<QString>("message"); // %1 stands for the favourites file
         const QByteArray two =
             QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8();
-        QTest::newRow("typo") << two << QStringList{"-fav", "Ofice"} << "No favourite is named \"Ofice\" in %1.";
-        QTest::newRow("umlaut not folded") << two << QStringList{"-fav", QStringLiteral("BÜRO")}
+        QTest::newRow("typo") << two << QStringList{u"-fav"_s, u"Ofice"_s}
+                              << u"No favourite is named \"Ofice\" in %1."_s;
+        QTest::newRow("umlaut not folded") << two << QStringList{u"-fav"_s, QStringLiteral("BÜRO")}
                                            << QStringLiteral("No favourite is named \"BÜRO\" in %1.");
-        QTest::newRow("no value") << two << QStringList{"-fav"} << "No favourite is named \"\" in %1.";
+        QTest::newRow("no value") << two << QStringList{u"-fav"_s} << u"No favourite is named \"\" in %1."_s;
         QTest::newRow("name, empty list")
-            << QByteArray() << QStringList{"-fav", "Office"} << "No favourite is named \"Office\" in %1.";
-        QTest::newRow("all, empty list") << QByteArray() << QStringList{"-fav", "*"}
+            << QByteArray() << QStringList{u"-fav"_s, u"Office"_s} << u"No favourite is named \"Office\" in %1."_s;
+        QTest::newRow("all, empty list") << QByteArray() << QStringList{u"-fav"_s, u"*"_s}
                                          << "No favourites are stored in %1.";
-        QTest::newRow("all, no file") << QByteArray("-") << QStringList{"-fav", "*"}
+        QTest::newRow("all, no file") << QByteArray("-") << QStringList{u"-fav"_s, u"*"_s}
                                       << "No favourites are stored in %1.";
     }
     void favMatchingNothingFails()
@@ -188,7 +191,7 @@ private slots:
         message = message.arg(FDir.filePath(QStringLiteral("Favourites.ini")));
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY(session.Startup(TStartPara(QStringList{"rouzel", "-silent"} + arguments)));
+        QVERIFY(session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s} + arguments)));
         QCOMPARE(session.SendErrors(), QStringList{message});
         QCOMPARE(view.Status, message);
         QVERIFY(view.MacHistory.isEmpty());
@@ -205,7 +208,7 @@ private slots:
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, QStringLiteral("MAC address must contain 17 characters!"),
-                              session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"})));
+                              session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"*"_s})));
         QVERIFY(session.Favourites());
         QCOMPARE(session.Favourites()->Count(), 1);
         QCOMPARE((*session.Favourites())[0].Name(), QStringLiteral("b"));
@@ -224,10 +227,10 @@ private slots:
                                     "SendOnStart=1\n[c]\nMAC=00:00:00:00:00:03\nSendOnStart=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY_THROWS_EXCEPTION(EMyRouzelException,
-                                 session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:00:00:00:00:01"))});
+        QVERIFY_THROWS_EXCEPTION(EMyRouzelException, session.Startup(TStartPara(
+                                                         QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s})));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:01"_s, u"00-00-00-00-00-02"_s}));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:01"_s))});
     }
 
     // A favourite's own Host, Port and Password go with it on every road it is
@@ -236,10 +239,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("flags");
-        QTest::newRow("start-up") << QStringList{"rouzel"} << QByteArray("SendOnStart=1\n");
-        QTest::newRow("-fav") << QStringList{"rouzel", "-fav", "Own"} << QByteArray();
-        QTest::newRow("-fav *") << QStringList{"rouzel", "-fav", "*"} << QByteArray();
-        QTest::newRow("schedule") << QStringList{"rouzel"} << QByteArray("SendOnSchedule=1\nSchedule=07:30:00\n");
+        QTest::newRow("start-up") << QStringList{u"rouzel"_s} << QByteArray("SendOnStart=1\n");
+        QTest::newRow("-fav") << QStringList{u"rouzel"_s, u"-fav"_s, u"Own"_s} << QByteArray();
+        QTest::newRow("-fav *") << QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s} << QByteArray();
+        QTest::newRow("schedule") << QStringList{u"rouzel"_s} << QByteArray("SendOnSchedule=1\nSchedule=07:30:00\n");
     }
     void favouriteOwnDestinationAndPassword()
     {
@@ -254,7 +257,8 @@ private slots:
         session.Startup(TStartPara(args));
         if (flags.startsWith("SendOnSchedule"))
             session.SendOnSchedule(QDateTime(QDate(2026, 5, 4), QTime(7, 30), Qt::UTC));
-        const QByteArray expected = ExpectedPacket(MacBytes("00:11:22:33:44:55")) + QByteArray::fromHex("010203040506");
+        const QByteArray expected =
+            ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s)) + QByteArray::fromHex("010203040506");
         QCOMPARE(own.Receive(), QList<QByteArray>{expected});
         QVERIFY(FReceiver.Receive(50).isEmpty());
         QCOMPARE(view.Output.size(), 3 * 108);
@@ -291,7 +295,7 @@ private slots:
                                         QByteArray::number(ownReceiver.Port()) + "\nPassword=01:02:03:04:05:06\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         const TRouzelFavouriteItem* favourite = selected ? &(*session.Favourites())[0] : nullptr;
         QVERIFY(session.WakeField(field, favourite));
         const QByteArray plain = ExpectedPacket(MacBytes(field));
@@ -315,11 +319,11 @@ private slots:
                                         "\n[C]\nMAC=00:11:22:33:44:03\nSendOnStart=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
-        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:03")),
-                                                         ExpectedPacket(MacBytes("00:11:22:33:44:01")),
-                                                         ExpectedPacket(MacBytes("00:11:22:33:44:03"))}));
-        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:02"))});
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
+        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:03"_s)),
+                                                         ExpectedPacket(MacBytes(u"00:11:22:33:44:01"_s)),
+                                                         ExpectedPacket(MacBytes(u"00:11:22:33:44:03"_s))}));
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:02"_s))});
         const QList<quint16> ports = FReceiver.SourcePorts().mid(FReceiver.SourcePorts().size() - 3);
         const quint16 port = ports.first();
         QCOMPARE(ports, QList<quint16>(3, port));
@@ -340,8 +344,8 @@ private slots:
         QTest::addColumn<QByteArray>("lastHost");
         QTest::addColumn<QStringList>("woken");
         QTest::addColumn<int>("refused");
-        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{"A", "C"} << 1;
-        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{"A"} << 2;
+        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{u"A"_s, u"C"_s} << 1;
+        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{u"A"_s} << 2;
     }
     void startupRefusedSendInOrder()
     {
@@ -349,19 +353,17 @@ private slots:
         // Only loopback is up in the suite's namespace: no route to 10.9.9.9.
         TUdpClient alone;
         alone.SetBroadcastEnabled(true);
-        QString refusal;
-        try {
-            alone.Broadcast(ExpectedPacket(MacBytes("00:11:22:33:44:02")), 9, QStringLiteral("10.9.9.9"));
-        } catch (const ESocketError& e) {
-            refusal = e.Message();
-        }
+        const QString refusal =
+            RaisedMessage<ESocketError>([&] {
+                alone.Broadcast(ExpectedPacket(MacBytes(u"00:11:22:33:44:02"_s)), 9, QStringLiteral("10.9.9.9"));
+            }).value_or(QString());
         QVERIFY(!refusal.isEmpty());
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=10.9.9.9\n"
                                     "[C]\nMAC=00:11:22:33:44:03\nHost=" +
                                         lastHost + "\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
         QFETCH(int, refused);
         QCOMPARE(session.SendErrors(), QStringList(refused, refusal));
         QTEST(view.Woken, "woken");
@@ -376,8 +378,8 @@ private slots:
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\nAddress=10.9.9.1\n[B]\nMAC=00:11:22:33:44:02\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
-        QCOMPARE(view.Woken, (QStringList{"A", "B"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
+        QCOMPARE(view.Woken, (QStringList{u"A"_s, u"B"_s}));
         QCOMPARE(view.WokenAfter.first(), 1);
         QCOMPARE(view.Statuses.last(), QStringLiteral("Packet sent to 00:11:22:33:44:02"));
         QCOMPARE(FReceiver.Receive().size(), 2);
@@ -391,7 +393,7 @@ private slots:
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
         const QString bind =
             QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.");
         QCOMPARE(session.SendErrors(), (QStringList{bind, bind}));
@@ -414,11 +416,11 @@ private slots:
         QFETCH(QByteArray, tail);
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         TRouzelFavouriteItem item(QStringLiteral("Secure"));
         item.SetPassword(password);
         QVERIFY(session.WakeUp(QStringLiteral("00:0A:0B:0C:0D:0E"), &item));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:0A:0B:0C:0D:0E")) + tail});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:0A:0B:0C:0D:0E"_s)) + tail});
     }
 
     // This namespace has no interface that can broadcast: a wake on every
@@ -428,7 +430,7 @@ private slots:
         PointAtReceiver("allInterfaces=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(session.Config()->AllInterfaces());
         QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(FReceiver.Receive().size(), 1);

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestStartPara : public QObject
 {
     Q_OBJECT
@@ -18,28 +20,33 @@ private slots:
         const QString exe = QStringLiteral("/opt/rouzel/rouzel");
         const QString m = QStringLiteral("00:11:22:33:44:55");
         QTest::newRow("none") << QStringList{exe} << false << false << "" << false << false;
-        QTest::newRow("mac any case") << QStringList{exe, "-MAC", m} << true << false << m << true << false;
-        QTest::newRow("mac last") << QStringList{exe, "-mac"} << true << false << "" << false << false;
-        QTest::newRow("mac hyphens valid")
-            << QStringList{exe, "-mac", "00-11-22-33-44-55"} << true << false << "00-11-22-33-44-55" << true << false;
-        QTest::newRow("mac bad") << QStringList{exe, "-mac", "00:11:22:33:44:5g"} << true << false
+        QTest::newRow("mac any case") << QStringList{exe, u"-MAC"_s, m} << true << false << m << true << false;
+        QTest::newRow("mac last") << QStringList{exe, u"-mac"_s} << true << false << u""_s << false << false;
+        QTest::newRow("mac hyphens valid") << QStringList{exe, u"-mac"_s, u"00-11-22-33-44-55"_s} << true << false
+                                           << u"00-11-22-33-44-55"_s << true << false;
+        QTest::newRow("mac bad") << QStringList{exe, u"-mac"_s, u"00:11:22:33:44:5g"_s} << true << false
                                  << "00:11:22:33:44:5g" << false << false;
-        QTest::newRow("fav") << QStringList{exe, "-fav", "Office"} << false << true << "Office" << true << false;
-        QTest::newRow("fav star") << QStringList{exe, "-Fav", "*"} << false << true << "*" << true << false;
-        QTest::newRow("fav last") << QStringList{exe, "-fav"} << false << true << "" << false << false;
-        QTest::newRow("fav empty value") << QStringList{exe, "-fav", ""} << false << true << "" << false << false;
-        QTest::newRow("both") << QStringList{exe, "-mac", m, "-fav", "Office"} << true << true << "" << false << false;
-        QTest::newRow("last mac wins") << QStringList{exe, "-mac", m, "-mac", "66:77:88:99:AA:BB"} << true << false
-                                       << "66:77:88:99:AA:BB" << true << false;
+        QTest::newRow("fav") << QStringList{exe, u"-fav"_s, u"Office"_s} << false << true << u"Office"_s << true
+                             << false;
+        QTest::newRow("fav star") << QStringList{exe, u"-Fav"_s, u"*"_s} << false << true << u"*"_s << true << false;
+        QTest::newRow("fav last") << QStringList{exe, u"-fav"_s} << false << true << u""_s << false << false;
+        QTest::newRow("fav empty value") << QStringList{exe, u"-fav"_s, u""_s} << false << true << u""_s << false
+                                         << false;
+        QTest::newRow("both") << QStringList{exe, u"-mac"_s, m, u"-fav"_s, u"Office"_s} << true << true << u""_s
+                              << false << false;
+        QTest::newRow("last mac wins") << QStringList{exe, u"-mac"_s, m, u"-mac"_s, u"66:77:88:99:AA:BB"_s} << true
+                                       << false << "66:77:88:99:AA:BB" << true << false;
         QTest::newRow("value is a switch")
-            << QStringList{exe, "-mac", "-silent"} << true << false << "-silent" << false << true;
-        QTest::newRow("silent upper") << QStringList{exe, "-SILENT"} << false << false << "" << false << true;
-        QTest::newRow("not switches") << QStringList{exe, "/mac", m, " -mac", m} << false << false << "" << false
-                                      << false;
-        QTest::newRow("long forms") << QStringList{exe, "--MAC", m, "--silent"} << true << false << m << true << true;
-        QTest::newRow("long fav") << QStringList{exe, "--fav", "Office"} << false << true << "Office" << true << false;
+            << QStringList{exe, u"-mac"_s, u"-silent"_s} << true << false << u"-silent"_s << false << true;
+        QTest::newRow("silent upper") << QStringList{exe, u"-SILENT"_s} << false << false << u""_s << false << true;
+        QTest::newRow("not switches") << QStringList{exe, u"/mac"_s, m, u" -mac"_s, m} << false << false << u""_s
+                                      << false << false;
+        QTest::newRow("long forms") << QStringList{exe, u"--MAC"_s, m, u"--silent"_s} << true << false << m << true
+                                    << true;
+        QTest::newRow("long fav") << QStringList{exe, u"--fav"_s, u"Office"_s} << false << true << u"Office"_s << true
+                                  << false;
         QTest::newRow("argument 0 takes part")
-            << QStringList{"-fav", "Office"} << false << true << "Office" << true << false;
+            << QStringList{u"-fav"_s, u"Office"_s} << false << true << u"Office"_s << true << false;
         // Only ASCII letters fold: a dotless capital I is not "i".
         QTest::newRow("no unicode folding")
             << QStringList{exe, QStringLiteral("-S\u0130LENT")} << false << false << "" << false << false;
@@ -64,17 +71,17 @@ private slots:
         QTest::addColumn<QString>("value");
         const QString exe = QStringLiteral("rouzel");
         QTest::newRow("none") << QStringList{exe} << false << -1 << false << "";
-        QTest::newRow("wait with fav") << QStringList{exe, "-fav", "Office", "-wait", "30"} << true << 30 << false
-                                       << "Office";
-        QTest::newRow("wait before fav") << QStringList{exe, "-WAIT", "5", "-fav", "Office"} << true << 5 << false
-                                         << "Office";
-        QTest::newRow("wait zero") << QStringList{exe, "-wait", "0"} << true << 0 << false << "";
-        QTest::newRow("wait last") << QStringList{exe, "-wait"} << true << -1 << false << "";
-        QTest::newRow("wait negative") << QStringList{exe, "-wait", "-3"} << true << -1 << false << "";
-        QTest::newRow("wait not a number") << QStringList{exe, "-wait", "soon"} << true << -1 << false << "";
-        QTest::newRow("scan") << QStringList{exe, "-Scan"} << false << -1 << true << "";
-        QTest::newRow("long forms") << QStringList{exe, "--scan", "--Wait", "7"} << true << 7 << true << "";
-        QTest::newRow("joined value is no -wait") << QStringList{exe, "-wait=3"} << false << -1 << false << "";
+        QTest::newRow("wait with fav") << QStringList{exe, u"-fav"_s, u"Office"_s, u"-wait"_s, u"30"_s} << true << 30
+                                       << false << "Office";
+        QTest::newRow("wait before fav") << QStringList{exe, u"-WAIT"_s, u"5"_s, u"-fav"_s, u"Office"_s} << true << 5
+                                         << false << "Office";
+        QTest::newRow("wait zero") << QStringList{exe, u"-wait"_s, u"0"_s} << true << 0 << false << u""_s;
+        QTest::newRow("wait last") << QStringList{exe, u"-wait"_s} << true << -1 << false << u""_s;
+        QTest::newRow("wait negative") << QStringList{exe, u"-wait"_s, u"-3"_s} << true << -1 << false << u""_s;
+        QTest::newRow("wait not a number") << QStringList{exe, u"-wait"_s, u"soon"_s} << true << -1 << false << u""_s;
+        QTest::newRow("scan") << QStringList{exe, u"-Scan"_s} << false << -1 << true << u""_s;
+        QTest::newRow("long forms") << QStringList{exe, u"--scan"_s, u"--Wait"_s, u"7"_s} << true << 7 << true << u""_s;
+        QTest::newRow("joined value is no -wait") << QStringList{exe, u"-wait=3"_s} << false << -1 << false << u""_s;
     }
     void waitAndScan()
     {
@@ -97,32 +104,36 @@ private slots:
         const QString m = QStringLiteral("00:11:22:33:44:55");
         const QString none;
         QTest::newRow("none") << QStringList{exe} << none << none;
-        QTest::newRow("misspelt -fav") << QStringList{exe, "-silent", "-fac", "Office"} << "-fac" << none;
-        QTest::newRow("misspelt -wait") << QStringList{exe, "-fav", "Office", "-wiat", "5"} << "-wiat" << none;
-        QTest::newRow("the first is told") << QStringList{exe, "-x", "-y"} << "-x" << none;
-        QTest::newRow("joined value") << QStringList{exe, "-mac=" + m} << "-mac=" + m << none;
-        QTest::newRow("three dashes") << QStringList{exe, "---silent"} << "---silent" << none;
-        QTest::newRow("two dashes alone") << QStringList{exe, "--"} << "--" << none;
-        QTest::newRow("one dash alone is no switch") << QStringList{exe, "-"} << none << none;
+        QTest::newRow("misspelt -fav") << QStringList{exe, u"-silent"_s, u"-fac"_s, u"Office"_s} << u"-fac"_s << none;
+        QTest::newRow("misspelt -wait") << QStringList{exe, u"-fav"_s, u"Office"_s, u"-wiat"_s, u"5"_s} << u"-wiat"_s
+                                        << none;
+        QTest::newRow("the first is told") << QStringList{exe, u"-x"_s, u"-y"_s} << u"-x"_s << none;
+        QTest::newRow("joined value") << QStringList{exe, u"-mac="_s + m} << u"-mac="_s + m << none;
+        QTest::newRow("three dashes") << QStringList{exe, u"---silent"_s} << u"---silent"_s << none;
+        QTest::newRow("two dashes alone") << QStringList{exe, u"--"_s} << u"--"_s << none;
+        QTest::newRow("one dash alone is no switch") << QStringList{exe, u"-"_s} << none << none;
         QTest::newRow("any case, one or two dashes")
-            << QStringList{exe, "-SILENT", "--Scan", "--MAC", m, "-Fav", "x", "--wait", "3"} << none << none;
-        QTest::newRow("a value that looks like a switch") << QStringList{exe, "-fav", "-Office"} << none << none;
-        QTest::newRow("a negative -wait") << QStringList{exe, "-wait", "-3"} << none << none;
-        QTest::newRow("a value that is a switch") << QStringList{exe, "-mac", "-silent"} << none << none;
-        QTest::newRow("the program's own name") << QStringList{"-rouzel"} << none << none;
+            << QStringList{exe, u"-SILENT"_s, u"--Scan"_s, u"--MAC"_s, m, u"-Fav"_s, u"x"_s, u"--wait"_s, u"3"_s}
+            << none << none;
+        QTest::newRow("a value that looks like a switch") << QStringList{exe, u"-fav"_s, u"-Office"_s} << none << none;
+        QTest::newRow("a negative -wait") << QStringList{exe, u"-wait"_s, u"-3"_s} << none << none;
+        QTest::newRow("a value that is a switch") << QStringList{exe, u"-mac"_s, u"-silent"_s} << none << none;
+        QTest::newRow("the program's own name") << QStringList{u"-rouzel"_s} << none << none;
         QTest::newRow("Qt's options with their values")
-            << QStringList{exe, "-style", "-x", "-platform", "offscreen", "--stylesheet", "a.qss", "-reverse"} << none
-            << none;
+            << QStringList{exe,        u"-style"_s,  u"-x"_s, u"-platform"_s, u"offscreen"_s, u"--stylesheet"_s,
+                           u"a.qss"_s, u"-reverse"_s}
+            << none << none;
         QTest::newRow("Qt's joined options")
-            << QStringList{exe, "-style=Windows", "--style=Fusion", "-qmljsdebugger=port:1"} << none << none;
-        QTest::newRow("Qt's options as Qt reads them") << QStringList{exe, "-STYLE", "Windows"} << "-STYLE" << none;
-        QTest::newRow("Qt's option without its value") << QStringList{exe, "-platform"} << none << none;
-        QTest::newRow("--help") << QStringList{exe, "--help"} << none << "help";
-        QTest::newRow("-h") << QStringList{exe, "-mac", m, "-h"} << none << "help";
-        QTest::newRow("--version") << QStringList{exe, "--version"} << none << "version";
-        QTest::newRow("the first answer") << QStringList{exe, "--version", "--help"} << none << "version";
-        QTest::newRow("an answer besides an unknown switch") << QStringList{exe, "--help", "-fac"} << "-fac"
-                                                             << "help";
+            << QStringList{exe, u"-style=Windows"_s, u"--style=Fusion"_s, u"-qmljsdebugger=port:1"_s} << none << none;
+        QTest::newRow("Qt's options as Qt reads them")
+            << QStringList{exe, u"-STYLE"_s, u"Windows"_s} << u"-STYLE"_s << none;
+        QTest::newRow("Qt's option without its value") << QStringList{exe, u"-platform"_s} << none << none;
+        QTest::newRow("--help") << QStringList{exe, u"--help"_s} << none << u"help"_s;
+        QTest::newRow("-h") << QStringList{exe, u"-mac"_s, m, u"-h"_s} << none << u"help"_s;
+        QTest::newRow("--version") << QStringList{exe, u"--version"_s} << none << u"version"_s;
+        QTest::newRow("the first answer") << QStringList{exe, u"--version"_s, u"--help"_s} << none << u"version"_s;
+        QTest::newRow("an answer besides an unknown switch")
+            << QStringList{exe, u"--help"_s, u"-fac"_s} << u"-fac"_s << "help";
     }
     void unknownSwitches()
     {
@@ -167,12 +178,12 @@ private slots:
         QTest::addColumn<QString>("value");
         const QString exe = QStringLiteral("rouzel");
         QTest::newRow("none") << QStringList{exe} << false << false << "";
-        QTest::newRow("tray") << QStringList{exe, "-TRAY"} << true << false << "";
+        QTest::newRow("tray") << QStringList{exe, u"-TRAY"_s} << true << false << u""_s;
         QTest::newRow("new instance with fav")
-            << QStringList{exe, "-new-instance", "-fav", "Office"} << false << true << "Office";
-        QTest::newRow("both") << QStringList{exe, "-tray", "-New-Instance"} << true << true << "";
-        QTest::newRow("long forms") << QStringList{exe, "--tray", "--new-instance"} << true << true << "";
-        QTest::newRow("not recognised") << QStringList{exe, "-trays", "-newinstance"} << false << false << "";
+            << QStringList{exe, u"-new-instance"_s, u"-fav"_s, u"Office"_s} << false << true << u"Office"_s;
+        QTest::newRow("both") << QStringList{exe, u"-tray"_s, u"-New-Instance"_s} << true << true << u""_s;
+        QTest::newRow("long forms") << QStringList{exe, u"--tray"_s, u"--new-instance"_s} << true << true << u""_s;
+        QTest::newRow("not recognised") << QStringList{exe, u"-trays"_s, u"-newinstance"_s} << false << false << u""_s;
     }
     void trayAndNewInstance()
     {

@@ -20,6 +20,8 @@
 #include <QTimeEdit>
 #include <numeric>
 
+using namespace Qt::StringLiterals;
+
 class TUrlCatcher : public QObject
 {
     Q_OBJECT
@@ -312,7 +314,7 @@ private slots:
             if (stillOpen)
                 d->close();
         });
-        QCOMPARE(shown, QStringList({"10.0.0.255", "7", "aa-bb-cc-dd"}));
+        QCOMPARE(shown, QStringList({u"10.0.0.255"_s, u"7"_s, u"aa-bb-cc-dd"_s}));
         QVERIFY(masked);
         if (!error.isEmpty()) {
             QVERIFY(stillOpen);
@@ -371,7 +373,7 @@ private slots:
             if (stillOpen)
                 d->close();
         });
-        QCOMPARE(shown, QStringList({"nas", "root@old", "systemctl suspend"}));
+        QCOMPARE(shown, QStringList({u"nas"_s, u"root@old"_s, u"systemctl suspend"_s}));
         if (!accepted) {
             QVERIFY(stillOpen);
             QCOMPARE(Boxes().Errors.size(), 1);
@@ -563,20 +565,20 @@ private slots:
     {
         QStringList order;
         QWidget* first = Child<QWidget>(FFavForm.get(), "EditBeschreibung");
-        const QStringList controls{"EditBeschreibung",
-                                   "MaskEditMAC",
-                                   "ButtonOk",
-                                   "ButtonAbbrechen",
-                                   "CheckBoxSendOnStartup",
-                                   "CheckBoxSendOnSchedule",
-                                   "JvTimeEditSchedule",
-                                   "EditHost",
-                                   "EditPort",
-                                   "EditPassword",
-                                   "EditAddress",
-                                   "EditRelay",
-                                   "EditShutdown",
-                                   "EditShutdownCommand"};
+        const QStringList controls{u"EditBeschreibung"_s,
+                                   u"MaskEditMAC"_s,
+                                   u"ButtonOk"_s,
+                                   u"ButtonAbbrechen"_s,
+                                   u"CheckBoxSendOnStartup"_s,
+                                   u"CheckBoxSendOnSchedule"_s,
+                                   u"JvTimeEditSchedule"_s,
+                                   u"EditHost"_s,
+                                   u"EditPort"_s,
+                                   u"EditPassword"_s,
+                                   u"EditAddress"_s,
+                                   u"EditRelay"_s,
+                                   u"EditShutdown"_s,
+                                   u"EditShutdownCommand"_s};
         QWidget* w = first;
         do {
             if (controls.contains(w->objectName()))

@@ -1,3 +1,4 @@
+#include "ExpectException.h"
 #include "GuiTest.h"
 #include "RecordingView.h"
 #include "gui/widgets/ViewText.h"
@@ -26,6 +27,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -298,7 +301,8 @@ private slots:
 
         QTreeView* list = List();
         QCOMPARE(list->model()->columnCount(), 5);
-        const QStringList captions{"Name", "MAC address", "Send on start", "Send on schedule", "Schedule"};
+        const QStringList captions{u"Name"_s, u"MAC address"_s, u"Send on start"_s, u"Send on schedule"_s,
+                                   u"Schedule"_s};
         for (int c = 0; c < 5; ++c)
             QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
         QCOMPARE(list->header()->sectionSize(2), 80);
@@ -326,7 +330,7 @@ private slots:
         QStringList clipped = ClippedCaptions(FMain.get()) + ClippedCaptions(&favForm) + ClippedCaptions(&formSettings);
         // The status bar with each text a send leaves there, transport errors
         // in the form they take (a line break at the end).
-        const auto socketError = [](int aNumber, const QString& aDescription) {
+        const auto socketError = [](int aNumber, const QString& aDescription) -> QString {
             return gettext(QStringLiteral("Socket-Fehler # %d%s"))
                        .replace(QStringLiteral("%d"), QString::number(aNumber))
                        .replace(QStringLiteral("%s"), aDescription) +
@@ -399,8 +403,8 @@ private slots:
         QCOMPARE(FMain->Session().Favourites()->IndexOfExactName(QStringLiteral("Office")), -1);
         const QByteArray file = FDir->Read("Favourites.ini");
         QVERIFY2(file.contains("[Renamed]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=0\nSendOnSchedule=1\nSchedule=07:30:00"),
-                 file);
-        QVERIFY2(!file.contains("[Office]"), file);
+                 file.constData());
+        QVERIFY2(!file.contains("[Office]"), file.constData());
         QTRY_VERIFY(!list->viewport()->findChild<QLineEdit*>());
         // Only the name column is edited in place.
         QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
@@ -416,7 +420,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(Boxes().Errors, QStringList{QStringLiteral("A favourite with this name already exists!")});
         QVERIFY(RowNames(list).contains(QStringLiteral("Renamed")));
-        QCOMPARE(FDir->Read("Favourites.ini"), file);
+        QCOMPARE(FDir->Read("Favourites.ini"), file.constData());
     }
 
     void rowsInTheLocalesOrder()
@@ -622,8 +626,8 @@ private slots:
         const QModelIndex office = list->model()->index(0, 0);
         QTRY_COMPARE(IconKey(office), StateIcon(TFavouriteState::Up).cacheKey());
         QCOMPARE(runner->Calls().first(),
-                 "nas\t" + RemoteProbeCommand(QStringLiteral("10.0.0.3"), QStringLiteral("00:1A:2B:3C:4D:5E")) +
-                     "\tshared");
+                 u"nas\t"_s + RemoteProbeCommand(QStringLiteral("10.0.0.3"), QStringLiteral("00:1A:2B:3C:4D:5E")) +
+                     u"\tshared"_s);
 
         const auto openMenu = [&](int aRow) {
             emit list->customContextMenuRequested(list->visualRect(list->model()->index(aRow, 0)).center());
@@ -843,14 +847,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("marked");
-        QTest::newRow("word starts first") << QStringList{"File", "Favourites", "Tools", "About"}
-                                           << QStringList{"&File", "Fa&vourites", "&Tools", "&About"};
-        QTest::newRow("a later word") << QStringList{"Send on start", "Send on schedule"}
-                                      << QStringList{"&Send on start", "Send &on schedule"};
+        QTest::newRow("word starts first") << QStringList{u"File"_s, u"Favourites"_s, u"Tools"_s, u"About"_s}
+                                           << QStringList{u"&File"_s, u"Fa&vourites"_s, u"&Tools"_s, u"&About"_s};
+        QTest::newRow("a later word") << QStringList{u"Send on start"_s, u"Send on schedule"_s}
+                                      << QStringList{u"&Send on start"_s, u"Send &on schedule"_s};
         QTest::newRow("ampersand doubled, old key dropped")
-            << QStringList{"Salt && &Pepper", "P"} << QStringList{"&Salt && Pepper", "&P"};
-        QTest::newRow("umlaut") << QStringList{"Über", "Datei"} << QStringList{"&Über", "&Datei"};
-        QTest::newRow("no letter left") << QStringList{"A", "a"} << QStringList{"&A", "a"};
+            << QStringList{u"Salt && &Pepper"_s, u"P"_s} << QStringList{u"&Salt && Pepper"_s, u"&P"_s};
+        QTest::newRow("umlaut") << QStringList{u"Über"_s, u"Datei"_s} << QStringList{u"&Über"_s, u"&Datei"_s};
+        QTest::newRow("no letter left") << QStringList{u"A"_s, u"a"_s} << QStringList{u"&A"_s, u"a"_s};
     }
     void accessKeysOfTexts()
     {
@@ -880,10 +884,10 @@ private slots:
         QVERIFY(shown);
         QVERIFY(Boxes().Errors.isEmpty());
         const QByteArray file = FDir->Read("Favourites.ini");
-        QVERIFY2(file.contains("[Office]"), file);
-        QVERIFY2(file.contains("MAC=0A:1B:2C:3D:4E:5F"), file);
-        QVERIFY2(file.contains("SendOnSchedule=1"), file);
-        QVERIFY2(file.contains("Schedule=07:30:00"), file);
+        QVERIFY2(file.contains("[Office]"), file.constData());
+        QVERIFY2(file.contains("MAC=0A:1B:2C:3D:4E:5F"), file.constData());
+        QVERIFY2(file.contains("SendOnSchedule=1"), file.constData());
+        QVERIFY2(file.contains("Schedule=07:30:00"), file.constData());
         QCOMPARE(RowNames(List()), QStringList{QStringLiteral("Office")});
         QVERIFY(NothingSelected(List()));
     }
@@ -959,8 +963,8 @@ private slots:
         QCOMPARE(shownTime, QTime(7, 30));
         const QByteArray file = FDir->Read("Favourites.ini");
         QVERIFY2(file.contains("[Office 2]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=1\nSendOnSchedule=1\nSchedule=07:30:00"),
-                 file);
-        QVERIFY2(!file.contains("[Office]"), file);
+                 file.constData());
+        QVERIFY2(!file.contains("[Office]"), file.constData());
         QVERIFY(RowNames(List()).contains(QStringLiteral("Office 2")));
         QVERIFY(NothingSelected(List()));
         // Nothing selected after the refill: Edit and Delete do nothing.
@@ -986,8 +990,8 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("Office"), QStringLiteral("media")}));
         const QByteArray file = FDir->Read("Favourites.ini");
-        QVERIFY2(!file.contains("Laptop"), file);
-        QVERIFY2(file.contains("[Office]") && file.contains("[media]"), file);
+        QVERIFY2(!file.contains("Laptop"), file.constData());
+        QVERIFY2(file.contains("[Office]") && file.contains("[media]"), file.constData());
         QCOMPARE(FDir->Read("Favourites.ini.bak"), ThreeFavourites);
     }
 
@@ -1020,8 +1024,8 @@ private slots:
         });
         Trigger("Edit1");
         const QByteArray file = FDir->Read("Favourites.ini");
-        QVERIFY2(file.contains("[Other 000]") && file.contains("[Other 001]"), file);
-        QVERIFY2(file.contains("[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=1"), file);
+        QVERIFY2(file.contains("[Other 000]") && file.contains("[Other 001]"), file.constData());
+        QVERIFY2(file.contains("[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=1"), file.constData());
     }
 
     // A favourite that another window deleted cannot be edited here: the
@@ -1047,7 +1051,7 @@ private slots:
                  QStringList{QStringLiteral("The favourite \"Office\" was deleted or renamed in another window.")});
         QCOMPARE(RowNames(List()), (QStringList{QStringLiteral("Laptop"), QStringLiteral("media")}));
         const QByteArray file = FDir->Read("Favourites.ini");
-        QVERIFY2(!file.contains("Office") && file.contains("[Laptop]") && file.contains("[media]"), file);
+        QVERIFY2(!file.contains("Office") && file.contains("[Laptop]") && file.contains("[media]"), file.constData());
     }
 
     void favouriteDialogRefusesABadMac()
@@ -1132,7 +1136,7 @@ private slots:
         } else {
             QVERIFY(Boxes().Errors.isEmpty());
             QVERIFY(RowNames(List()).contains(name));
-            QVERIFY(FDir->Read("Favourites.ini").contains("[" + name.toUtf8() + "]"));
+            QVERIFY(FDir->Read("Favourites.ini").contains(QByteArray("[" + name.toUtf8() + "]")));
         }
     }
 
@@ -1351,12 +1355,10 @@ private slots:
             void ShowStatusText(const QString&) override {}
         } view;
         TWakeSession session(view, dir.Path());
-        QString message;
-        try {
-            session.Startup(TStartPara(QStringList{QStringLiteral("rouzel"), QStringLiteral("-silent")}));
-        } catch (const Exception& e) {
-            message = e.Message();
-        }
+        const QString message =
+            RaisedMessage<Exception>([&] {
+                session.Startup(TStartPara(QStringList{QStringLiteral("rouzel"), QStringLiteral("-silent")}));
+            }).value_or(QString());
         Boxes().Clear();
         FMain = std::make_unique<TMainform>(session);
         ShowDefaultError(message);

@@ -1,6 +1,7 @@
 // The windowed program as the entry starts it: the window that takes over a
 // failed silent start, the warnings left in the log, the style the user
 // chooses, the folder the About box names, and a name for every control.
+#include "ExpectException.h"
 #include "GuiTest.h"
 #include "gui/main/RouzelGui.h"
 #include "platform/text/Catalog.h"
@@ -167,12 +168,11 @@ private slots:
         TLastTexts texts;
         TWakeSession session(texts, dir.Path());
         TSilentStartFailure failure{&session, &texts, QString()};
-        try {
+        const std::optional<QString> raised = RaisedMessage<Exception>([&] {
             session.Startup(TStartPara(QStringList{QStringLiteral("rouzel"), QStringLiteral("-silent")} + arguments));
-            QFAIL("the start-up did not fail");
-        } catch (const Exception& e) {
-            failure.Error = e.Message();
-        }
+        });
+        QVERIFY2(raised.has_value(), "the start-up did not fail");
+        failure.Error = *raised;
         const std::unique_ptr<TMainform> takenOver(CreateMainformOverSilentStart(failure));
         const QStringList silent = WindowTexts(*takenOver);
 

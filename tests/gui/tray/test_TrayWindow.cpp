@@ -209,12 +209,13 @@ private slots:
             d->findChild<QPushButton*>(u"ButtonOk"_s)->click();
         });
         const QByteArray settings = FDir->Read("settings.ini");
-        QVERIFY2(settings.contains("tray=1\nnotify=0\n"), settings);
+        QVERIFY2(settings.contains("tray=1\nnotify=0\n"), settings.constData());
         QVERIFY(FMain->TrayOn());
         QVERIFY(FMain->Tray() && FMain->Tray()->Visible());
         const QString entry = config.filePath(u"autostart/org.rouzel.Rouzel.desktop"_s);
         QVERIFY(QFileInfo::exists(entry));
-        QVERIFY(ReadAll(entry).contains("\nExec=" + DesktopExecArgument(ProgramFilePath()).toUtf8() + " -tray\n"));
+        QVERIFY(ReadAll(entry).contains(
+            QByteArray("\nExec=" + DesktopExecArgument(ProgramFilePath()).toUtf8() + " -tray\n")));
 
         ShowSettings([](QDialog* d) {
             QVERIFY(d->findChild<QCheckBox*>(u"CheckBoxAutostart"_s)->isChecked());
@@ -403,7 +404,7 @@ private slots:
         QVERIFY2(
             FDir->Read("settings.ini")
                 .contains(QStringLiteral("windowPosition=%1,%2\n").arg(centre.x() - 17).arg(centre.y() + 23).toUtf8()),
-            FDir->Read("settings.ini"));
+            FDir->Read("settings.ini").constData());
 
         Start("windowPosition=40,50\n");
         QCOMPARE(FMain->pos(), QPoint(40, 50));

@@ -352,13 +352,12 @@ private slots:
         ini.WriteString(u"s"_s, u"k"_s, QString(200, u'x'));
         {
             const TWriteLimit limit(64);
-            try {
-                ini.UpdateFile(backup);
-                QFAIL("no exception");
-            } catch (const EIniFileException& e) {
-                QCOMPARE(e.Message(), u"In "_s + QDir::toNativeSeparators(file) + u" kann nicht geschrieben werden"_s);
-                QCOMPARE(e.Reason(), qt_error_string(EFBIG)); // the system's reason travels with it
-            }
+            const std::optional<EIniFileException> raised =
+                RaisedException<EIniFileException>([&] { ini.UpdateFile(backup); });
+            QVERIFY2(raised.has_value(), "no exception");
+            QCOMPARE(raised->Message(),
+                     u"In "_s + QDir::toNativeSeparators(file) + u" kann nicht geschrieben werden"_s);
+            QCOMPARE(raised->Reason(), qt_error_string(EFBIG)); // the system's reason travels with it
         }
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
         QCOMPARE(ReadFile(backup), QByteArray("older"));
@@ -491,12 +490,8 @@ private slots:
             QVERIFY(sparse.open(QIODevice::WriteOnly));
             QVERIFY(sparse.resize(MaxTextFileSize + 1));
         }
-        try {
-            const TIniFile ini(file);
-            QFAIL("no exception");
-        } catch (const EFileException& e) {
-            QCOMPARE(e.Message(), u"Unable to read "_s + QDir::toNativeSeparators(file) + u": "_s + reason);
-        }
+        VERIFY_THROWS_MESSAGE(EFileException, u"Unable to read "_s + QDir::toNativeSeparators(file) + u": "_s + reason,
+                              const TIniFile ini(file));
     }
 
     void missingFileIsEmpty_data()

@@ -59,18 +59,30 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("address");
-        QTest::newRow("empty") << "" << "255.255.255.255";
-        QTest::newRow("blanks") << "  \t " << "255.255.255.255";
-        QTest::newRow("localhost") << "LocalHost" << "127.0.0.1";
-        QTest::newRow("localhost with blanks") << "  localhost\r\n" << "127.0.0.1";
-        QTest::newRow("dotted") << "127.0.0.9" << "127.0.0.9";
-        QTest::newRow("dotted with blanks") << " 127.1.2.3 " << "127.1.2.3";
-        QTest::newRow("IPv6 loopback") << "::1" << "::1";
-        QTest::newRow("IPv6 with blanks") << " ::1 " << "::1";
-        QTest::newRow("IPv6 multicast, scope by name") << "ff02::1%lo" << "ff02::1%1";
-        QTest::newRow("IPv6 link-local, scope by number") << "fe80::1%1" << "fe80::1%1";
-        QTest::newRow("name with only an IPv6 address") << "only-six.rouzel.test" << "::1";
-        QTest::newRow("name with both: IPv4 first") << "both.rouzel.test" << "127.0.0.5";
+        QTest::newRow("empty") << ""
+                               << "255.255.255.255";
+        QTest::newRow("blanks") << "  \t "
+                                << "255.255.255.255";
+        QTest::newRow("localhost") << "LocalHost"
+                                   << "127.0.0.1";
+        QTest::newRow("localhost with blanks") << "  localhost\r\n"
+                                               << "127.0.0.1";
+        QTest::newRow("dotted") << "127.0.0.9"
+                                << "127.0.0.9";
+        QTest::newRow("dotted with blanks") << " 127.1.2.3 "
+                                            << "127.1.2.3";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << "::1";
+        QTest::newRow("IPv6 with blanks") << " ::1 "
+                                          << "::1";
+        QTest::newRow("IPv6 multicast, scope by name") << "ff02::1%lo"
+                                                       << "ff02::1%1";
+        QTest::newRow("IPv6 link-local, scope by number") << "fe80::1%1"
+                                                          << "fe80::1%1";
+        QTest::newRow("name with only an IPv6 address") << "only-six.rouzel.test"
+                                                        << "::1";
+        QTest::newRow("name with both: IPv4 first") << "both.rouzel.test"
+                                                    << "127.0.0.5";
     }
     void hostForms()
     {
@@ -96,12 +108,9 @@ private slots:
                                        "not-found instead of failing to reach a name server");
         TUdpClient client;
         client.SetActive(true);
-        try {
-            client.Broadcast(QByteArray(102, 'z'), 9, QStringLiteral("no-such-host.invalid"));
-            QFAIL("no exception");
-        } catch (const ESocketError& e) {
-            QCOMPARE(e.Message(), QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_NONAME));
-        }
+        VERIFY_THROWS_MESSAGE(ESocketError,
+                              QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_NONAME),
+                              client.Broadcast(QByteArray(102, 'z'), 9, QStringLiteral("no-such-host.invalid")));
     }
 
     void bindFailures_data()
@@ -129,8 +138,10 @@ private slots:
         QTest::addColumn<QString>("boundIp");
         QTest::addColumn<QString>("source");
         // Every 127/8 address is this machine's; 127.0.0.2 is not the one the system would pick.
-        QTest::newRow("127.0.0.2") << "127.0.0.2" << "127.0.0.2";
-        QTest::newRow("127.0.0.1") << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("127.0.0.2") << "127.0.0.2"
+                                   << "127.0.0.2";
+        QTest::newRow("127.0.0.1") << "127.0.0.1"
+                                   << "127.0.0.1";
     }
     void boundAddressIsSource()
     {
@@ -174,10 +185,14 @@ private slots:
     {
         QTest::addColumn<QString>("boundIp");
         QTest::addColumn<QString>("host");
-        QTest::newRow("unbound to ::1") << "" << "::1";
-        QTest::newRow("bound to ::1") << "::1" << "::1";
-        QTest::newRow("bound to ::1, localhost") << "::1" << "localhost";
-        QTest::newRow("unbound to a name with only ::1") << "" << "only-six.rouzel.test";
+        QTest::newRow("unbound to ::1") << ""
+                                        << "::1";
+        QTest::newRow("bound to ::1") << "::1"
+                                      << "::1";
+        QTest::newRow("bound to ::1, localhost") << "::1"
+                                                 << "localhost";
+        QTest::newRow("unbound to a name with only ::1") << ""
+                                                         << "only-six.rouzel.test";
     }
     void ipv6Destinations()
     {
@@ -201,12 +216,9 @@ private slots:
         TUdpClient client;
         client.SetBoundIP(QStringLiteral("127.0.0.1"));
         client.SetActive(true);
-        try {
-            client.Broadcast(QByteArray(102, 'n'), 9, QStringLiteral("::1"));
-            QFAIL("no exception");
-        } catch (const ESocketError& e) {
-            QCOMPARE(e.Message(), QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY));
-        }
+        VERIFY_THROWS_MESSAGE(ESocketError,
+                              QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY),
+                              client.Broadcast(QByteArray(102, 'n'), 9, QStringLiteral("::1")));
     }
 
     void interfacesOfThisNamespace()

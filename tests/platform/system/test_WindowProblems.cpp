@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 // Whether a start that needs a window can open one, asked before Qt would
 // abort: the platforms Qt tries, their plugins and their display sockets.
 class TestWindowProblems : public QObject
@@ -63,53 +65,57 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("expected");
-        const QStringList all{"eglfs", "offscreen", "wayland", "wayland-egl", "xcb"};
-        const QStringList noWayland{"eglfs", "offscreen", "xcb"};
+        const QStringList all{u"eglfs"_s, u"offscreen"_s, u"wayland"_s, u"wayland-egl"_s, u"xcb"_s};
+        const QStringList noWayland{u"eglfs"_s, u"offscreen"_s, u"xcb"_s};
         const QString noDisplay = QString::number(TWindowProblem::NoDisplay);
         const QString xNoDisplay = QString::number(TWindowProblem::XNoDisplay);
-        const QString xDead = QString::number(TWindowProblem::XNotAnswering) + " $DEADX";
-        const QString waylandDead = QString::number(TWindowProblem::WaylandNotAnswering) + " ";
-        const QString missing = QString::number(TWindowProblem::PluginMissing) + " ";
+        const QString xDead = QString::number(TWindowProblem::XNotAnswering) + u" $DEADX"_s;
+        const QString waylandDead = QString::number(TWindowProblem::WaylandNotAnswering) + u" "_s;
+        const QString missing = QString::number(TWindowProblem::PluginMissing) + u" "_s;
 
         QTest::newRow("nothing set") << QStringList{} << QStringList{} << all << noDisplay;
-        QTest::newRow("X display dead") << QStringList{"DISPLAY=$DEADX"} << QStringList{} << all << xDead;
+        QTest::newRow("X display dead") << QStringList{u"DISPLAY=$DEADX"_s} << QStringList{} << all << xDead;
         QTest::newRow("Wayland socket missing, no X")
-            << QStringList{"WAYLAND_DISPLAY=nowhere"} << QStringList{} << all << waylandDead + "nowhere";
+            << QStringList{u"WAYLAND_DISPLAY=nowhere"_s} << QStringList{} << all << waylandDead + u"nowhere"_s;
         QTest::newRow("Wayland socket missing, X dead: both told")
-            << QStringList{"WAYLAND_DISPLAY=nowhere", "DISPLAY=$DEADX"} << QStringList{} << all
-            << waylandDead + "nowhere | " + xDead;
-        QTest::newRow("Wayland answers") << QStringList{"WAYLAND_DISPLAY=wayland-live"} << QStringList{} << all << "";
+            << QStringList{u"WAYLAND_DISPLAY=nowhere"_s, u"DISPLAY=$DEADX"_s} << QStringList{} << all
+            << waylandDead + u"nowhere | "_s + xDead;
+        QTest::newRow("Wayland answers") << QStringList{u"WAYLAND_DISPLAY=wayland-live"_s} << QStringList{} << all
+                                         << u""_s;
         QTest::newRow("Wayland answers at a path of its own")
-            << QStringList{"WAYLAND_DISPLAY=$RUNTIME/wayland-live", "XDG_RUNTIME_DIR="} << QStringList{} << all << "";
+            << QStringList{u"WAYLAND_DISPLAY=$RUNTIME/wayland-live"_s, u"XDG_RUNTIME_DIR="_s} << QStringList{} << all
+            << u""_s;
         QTest::newRow("Wayland name without XDG_RUNTIME_DIR")
-            << QStringList{"WAYLAND_DISPLAY=wayland-live", "XDG_RUNTIME_DIR="} << QStringList{} << all
-            << waylandDead + "wayland-live";
+            << QStringList{u"WAYLAND_DISPLAY=wayland-live"_s, u"XDG_RUNTIME_DIR="_s} << QStringList{} << all
+            << waylandDead + u"wayland-live"_s;
         QTest::newRow("Wayland session, default socket")
-            << QStringList{"XDG_SESSION_TYPE=wayland"} << QStringList{} << all << waylandDead + "wayland-0";
+            << QStringList{u"XDG_SESSION_TYPE=wayland"_s} << QStringList{} << all << waylandDead + u"wayland-0"_s;
         QTest::newRow("Wayland handed over as a socket")
-            << QStringList{"WAYLAND_SOCKET=3"} << QStringList{"-platform", "wayland"} << all << "";
-        QTest::newRow("Wayland plugin missing") << QStringList{"WAYLAND_DISPLAY=wayland-live"} << QStringList{}
-                                                << noWayland << missing + "wayland qt6-wayland";
+            << QStringList{u"WAYLAND_SOCKET=3"_s} << QStringList{u"-platform"_s, u"wayland"_s} << all << u""_s;
+        QTest::newRow("Wayland plugin missing") << QStringList{u"WAYLAND_DISPLAY=wayland-live"_s} << QStringList{}
+                                                << noWayland << missing + u"wayland qt6-wayland"_s;
         QTest::newRow("Wayland plugin missing, X answers not: both told")
-            << QStringList{"WAYLAND_DISPLAY=wayland-live", "DISPLAY=$DEADX"} << QStringList{} << noWayland
-            << missing + "wayland qt6-wayland | " + xDead;
+            << QStringList{u"WAYLAND_DISPLAY=wayland-live"_s, u"DISPLAY=$DEADX"_s} << QStringList{} << noWayland
+            << missing + u"wayland qt6-wayland | "_s + xDead;
         QTest::newRow("QT_QPA_PLATFORM=wayland, socket missing")
-            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nowhere"} << QStringList{} << all
-            << waylandDead + "nowhere";
+            << QStringList{u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=nowhere"_s} << QStringList{} << all
+            << waylandDead + u"nowhere"_s;
         QTest::newRow("QT_QPA_PLATFORM=xcb in a Wayland session without DISPLAY")
-            << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-live"} << QStringList{} << all << xNoDisplay;
-        QTest::newRow("QT_QPA_PLATFORM=bogus") << QStringList{"QT_QPA_PLATFORM=bogus", "WAYLAND_DISPLAY=wayland-live"}
-                                               << QStringList{} << all << missing + "bogus";
+            << QStringList{u"QT_QPA_PLATFORM=xcb"_s, u"WAYLAND_DISPLAY=wayland-live"_s} << QStringList{} << all
+            << xNoDisplay;
+        QTest::newRow("QT_QPA_PLATFORM=bogus")
+            << QStringList{u"QT_QPA_PLATFORM=bogus"_s, u"WAYLAND_DISPLAY=wayland-live"_s} << QStringList{} << all
+            << missing + u"bogus"_s;
         QTest::newRow("QT_QPA_PLATFORM list: the first that starts")
-            << QStringList{"QT_QPA_PLATFORM=bogus;wayland:option=1", "WAYLAND_DISPLAY=wayland-live"} << QStringList{}
-            << all << "";
+            << QStringList{u"QT_QPA_PLATFORM=bogus;wayland:option=1"_s, u"WAYLAND_DISPLAY=wayland-live"_s}
+            << QStringList{} << all << "";
         QTest::newRow("-platform wins over QT_QPA_PLATFORM")
-            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nowhere"}
-            << QStringList{"-platform", "offscreen"} << all << "";
+            << QStringList{u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=nowhere"_s}
+            << QStringList{u"-platform"_s, u"offscreen"_s} << all << u""_s;
         QTest::newRow("--platform as Qt reads it")
-            << QStringList{} << QStringList{"--platform", "Offscreen"} << all << "";
-        QTest::newRow("offscreen not installed")
-            << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << QStringList{"xcb"} << missing + "offscreen";
+            << QStringList{} << QStringList{u"--platform"_s, u"Offscreen"_s} << all << u""_s;
+        QTest::newRow("offscreen not installed") << QStringList{u"QT_QPA_PLATFORM=offscreen"_s} << QStringList{}
+                                                 << QStringList{u"xcb"_s} << missing + u"offscreen"_s;
     }
     void problems()
     {

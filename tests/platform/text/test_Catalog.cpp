@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Layout of the temporary tree: <root>/locale is the catalog directory;
@@ -49,17 +51,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FRoot.isValid());
-        FLocale = FRoot.filePath("locale");
-        QVERIFY(TMoWriter::Write(FLocale, "de", Catalog("Schließen")));
-        QVERIFY(TMoWriter::Write(FLocale, "de_CH", Catalog("Schliessen")));
-        QVERIFY(TMoWriter::Write(FLocale, "es", Catalog("Cerrar")));
-        QVERIFY(TMoWriter::Write(FRoot.path(), "evil", Catalog("EVIL")));
-        QVERIFY(TMoWriter::Write(FRoot.path(), ".", Catalog("EVIL"))); // <root>/LC_MESSAGES/default.mo
-        QVERIFY(TMoWriter::Write(FLocale, "latin1",
+        FLocale = FRoot.filePath(u"locale"_s);
+        QVERIFY(TMoWriter::Write(FLocale, u"de"_s, Catalog("Schließen")));
+        QVERIFY(TMoWriter::Write(FLocale, u"de_CH"_s, Catalog("Schliessen")));
+        QVERIFY(TMoWriter::Write(FLocale, u"es"_s, Catalog("Cerrar")));
+        QVERIFY(TMoWriter::Write(FRoot.path(), u"evil"_s, Catalog("EVIL")));
+        QVERIFY(TMoWriter::Write(FRoot.path(), u"."_s, Catalog("EVIL"))); // <root>/LC_MESSAGES/default.mo
+        QVERIFY(TMoWriter::Write(FLocale, u"latin1"_s,
                                  TMoWriter::Build({{"Close", "Schlie\xDF"
                                                              "en"}},
                                                   false, 0, TMoWriter::Header("ISO-8859-1"))));
-        QVERIFY(TMoWriter::Write(FLocale, "broken", Catalog("Kaputt").left(40)));
+        QVERIFY(TMoWriter::Write(FLocale, u"broken"_s, Catalog("Kaputt").left(40)));
         SetCatalogWarningHandler([this](const QString& aText) { FWarnings.append(aText); });
     }
 
@@ -106,8 +108,7 @@ private slots:
         QTest::newRow("backslash") << "..\\evil"
                                    << "Close"
                                    << "";
-        QTest::newRow("absolute") << FRoot.filePath("evil") << "Close"
-                                  << "";
+        QTest::newRow("absolute") << FRoot.filePath(u"evil"_s) << u"Close"_s << "";
         QTest::newRow("dot") << "."
                              << "Close"
                              << "";
@@ -144,19 +145,19 @@ private slots:
 
     void textsWithoutEntryShowAsWritten()
     {
-        Reset("de");
+        Reset(u"de"_s);
         QCOMPARE(gettext(QStringLiteral("Open")), QStringLiteral("Open"));
-        QCOMPARE(gettext(QStringLiteral("")), QString("")); // never the catalog's header
+        QCOMPARE(gettext(QStringLiteral("")), QString(u""_s)); // never the catalog's header
         QCOMPARE(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("Paket an %s gesendet"));
     }
 
     void switchingLetsTheOldCatalogGo()
     {
-        Reset("de");
+        Reset(u"de"_s);
         QCOMPARE(gettext(QStringLiteral("Close")), QStringLiteral("Schließen"));
-        UseLanguage("es");
+        UseLanguage(u"es"_s);
         QCOMPARE(gettext(QStringLiteral("Close")), QStringLiteral("Cerrar"));
-        UseLanguage("fr");
+        UseLanguage(u"fr"_s);
         QCOMPARE(gettext(QStringLiteral("Close")), QStringLiteral("Close"));
     }
 
@@ -188,9 +189,9 @@ private slots:
         // A child without a handler of its own, as a silent start runs.
         QProcess child;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("LANG", "latin1");
+        env.insert(u"LANG"_s, u"latin1"_s);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--probe", FLocale, "lookup"});
+        child.start(QCoreApplication::applicationFilePath(), {u"--probe"_s, FLocale, u"lookup"_s});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray("latin1\nClose\n"));
@@ -203,19 +204,20 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("environment"); // NAME=value; NAME alone: unset
         QTest::addColumn<QByteArray>("output");
-        QTest::newRow("LANG") << "use-empty" << QStringList{"LANG=de_AT.UTF-8", "LC_ALL=C.UTF-8"}
+        QTest::newRow("LANG") << u"use-empty"_s << QStringList{u"LANG=de_AT.UTF-8"_s, u"LC_ALL=C.UTF-8"_s}
                               << QByteArray("de_AT.UTF-8\nSchließen\n");
         QTest::newRow("LANG before the locale")
-            << "use-empty" << QStringList{"LANG=es_ES", "LC_ALL=de_CH.UTF-8"} << QByteArray("es_ES\nCerrar\n");
+            << u"use-empty"_s << QStringList{u"LANG=es_ES"_s, u"LC_ALL=de_CH.UTF-8"_s} << QByteArray("es_ES\nCerrar\n");
         QTest::newRow("no LANG: the locale")
-            << "use-empty" << QStringList{"LANG", "LC_ALL=de_CH.UTF-8"} << QByteArray("de_CH\nSchliessen\n");
+            << u"use-empty"_s << QStringList{u"LANG"_s, u"LC_ALL=de_CH.UTF-8"_s} << QByteArray("de_CH\nSchliessen\n");
         QTest::newRow("empty LANG: the locale")
-            << "use-empty" << QStringList{"LANG=", "LC_ALL=de_AT.UTF-8"} << QByteArray("de_AT\nSchließen\n");
-        QTest::newRow("C locale") << "use-empty" << QStringList{"LANG", "LC_ALL=C"} << QByteArray("C\nClose\n");
+            << u"use-empty"_s << QStringList{u"LANG="_s, u"LC_ALL=de_AT.UTF-8"_s} << QByteArray("de_AT\nSchließen\n");
+        QTest::newRow("C locale") << u"use-empty"_s << QStringList{u"LANG"_s, u"LC_ALL=C"_s}
+                                  << QByteArray("C\nClose\n");
         QTest::newRow("first look-up starts in LANG")
-            << "lookup" << QStringList{"LANG=de", "LC_ALL=C"} << QByteArray("de\nSchließen\n");
+            << u"lookup"_s << QStringList{u"LANG=de"_s, u"LC_ALL=C"_s} << QByteArray("de\nSchließen\n");
         QTest::newRow("first look-up without LANG")
-            << "lookup" << QStringList{"LANG", "LC_ALL=es_MX.UTF-8"} << QByteArray("es_MX\nCerrar\n");
+            << u"lookup"_s << QStringList{u"LANG"_s, u"LC_ALL=es_MX.UTF-8"_s} << QByteArray("es_MX\nCerrar\n");
     }
     void emptyCodeMeansEnvironment()
     {
@@ -230,10 +232,10 @@ private slots:
             else
                 env.insert(setting.left(eq), setting.mid(eq + 1));
         }
-        env.remove("LC_MESSAGES");
+        env.remove(u"LC_MESSAGES"_s);
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--probe", FLocale, mode});
+        child.start(QCoreApplication::applicationFilePath(), {u"--probe"_s, FLocale, mode});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), output);
@@ -242,7 +244,7 @@ private slots:
     void emptyCodeInThisProcess()
     {
         qputenv("LANG", "de_CH");
-        Reset("");
+        Reset(u""_s);
         QCOMPARE(CurrentLanguage(), QStringLiteral("de_CH"));
         QCOMPARE(gettext(QStringLiteral("Close")), QStringLiteral("Schliessen"));
         QCOMPARE(EnvironmentLanguage(), QStringLiteral("de_CH"));
@@ -267,21 +269,21 @@ private slots:
             }
         } counter;
         TCatalogTranslator translator;
-        Reset("en");
+        Reset(u"en"_s);
         InstallCatalogTranslator(&translator);
         qApp->installEventFilter(&counter);
 
-        UseLanguage("en");
+        UseLanguage(u"en"_s);
         QCOMPARE(counter.Changes, 0);
-        UseLanguage("de");
+        UseLanguage(u"de"_s);
         QVERIFY(counter.Changes > 0);
         QCOMPARE(QCoreApplication::translate("AnyContext", "Close"), QStringLiteral("Schließen"));
 
         counter.Changes = 0;
-        UseLanguage("de");
+        UseLanguage(u"de"_s);
         QCOMPARE(counter.Changes, 0);
         // Same catalog, different form of the code: still a different language.
-        UseLanguage("de_AT");
+        UseLanguage(u"de_AT"_s);
         QVERIFY(counter.Changes > 0);
 
         qApp->removeEventFilter(&counter);

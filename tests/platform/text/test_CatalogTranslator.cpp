@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class TCountingWidget : public QWidget
@@ -70,17 +72,19 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("menu");
         QTest::addColumn<QString>("ctrl"); // the key name in the shortcuts shown beside the entries
-        QTest::newRow("de") << "de" << QStringList{"&Ja", "&Nein", "OK", "Abbrechen"}
-                            << QStringList{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",  "&Kopieren",
-                                           "Einf&ügen",   "Löschen",           "Alles auswählen"}
+        QTest::newRow("de") << u"de"_s << QStringList{u"&Ja"_s, u"&Nein"_s, u"OK"_s, u"Abbrechen"_s}
+                            << QStringList{u"&Rückgängig"_s,    u"Wieder&herstellen"_s, u"&Ausschneiden"_s,
+                                           u"&Kopieren"_s,      u"Einf&ügen"_s,         u"Löschen"_s,
+                                           u"Alles auswählen"_s}
                             << "Strg";
-        QTest::newRow("es") << "es" << QStringList{"&Sí", "&No", "Aceptar", "Cancelar"}
-                            << QStringList{"&Deshacer", "&Rehacer", "Cor&tar",         "&Copiar",
-                                           "&Pegar",    "Eliminar", "Seleccionar todo"}
+        QTest::newRow("es") << u"es"_s << QStringList{u"&Sí"_s, u"&No"_s, u"Aceptar"_s, u"Cancelar"_s}
+                            << QStringList{u"&Deshacer"_s, u"&Rehacer"_s, u"Cor&tar"_s,         u"&Copiar"_s,
+                                           u"&Pegar"_s,    u"Eliminar"_s, u"Seleccionar todo"_s}
                             << "Ctrl";
         QTest::newRow("no catalog: Qt's own")
-            << "fr" << QStringList{"&Yes", "&No", "OK", "Cancel"}
-            << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"} << "Ctrl";
+            << u"fr"_s << QStringList{u"&Yes"_s, u"&No"_s, u"OK"_s, u"Cancel"_s}
+            << QStringList{u"&Undo"_s, u"&Redo"_s, u"Cu&t"_s, u"&Copy"_s, u"&Paste"_s, u"Delete"_s, u"Select All"_s}
+            << u"Ctrl"_s;
     }
     void qtTexts()
     {

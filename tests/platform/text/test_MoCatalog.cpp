@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(TMoCatalog::TStatus)
 
 namespace {
@@ -34,68 +36,68 @@ QString BuiltCatalog(const char* aCode)
 }
 
 // Every text of the windows and the code that a catalog is expected to translate.
-const QStringList WindowAndCodeTexts = {"Rouzel v2",
-                                        "Send packet",
-                                        "MAC address",
-                                        "WAKE",
-                                        "Output",
-                                        "Favourites",
-                                        "Name",
-                                        "Send on start",
-                                        "Send on schedule",
-                                        "Schedule",
-                                        "File",
-                                        "Close",
-                                        "Add",
-                                        "Edit",
-                                        "Delete",
-                                        "Tools",
-                                        "Language",
-                                        "Deutsch",
-                                        "English",
-                                        "Español",
-                                        "Settings",
-                                        "About",
-                                        "Favourite",
-                                        "Ok",
-                                        "Cancel",
-                                        "Bound IP",
-                                        "Host",
-                                        "Port",
-                                        "Defaults",
-                                        "About...",
-                                        "Program name",
-                                        "Version",
-                                        "Date",
-                                        "Version:",
-                                        "Date:",
-                                        "OK",
-                                        "Ueber",
-                                        "Do you really want to delete this favourite?",
-                                        "Packet sent to %s"};
+const QStringList WindowAndCodeTexts = {u"Rouzel v2"_s,
+                                        u"Send packet"_s,
+                                        u"MAC address"_s,
+                                        u"WAKE"_s,
+                                        u"Output"_s,
+                                        u"Favourites"_s,
+                                        u"Name"_s,
+                                        u"Send on start"_s,
+                                        u"Send on schedule"_s,
+                                        u"Schedule"_s,
+                                        u"File"_s,
+                                        u"Close"_s,
+                                        u"Add"_s,
+                                        u"Edit"_s,
+                                        u"Delete"_s,
+                                        u"Tools"_s,
+                                        u"Language"_s,
+                                        u"Deutsch"_s,
+                                        u"English"_s,
+                                        u"Español"_s,
+                                        u"Settings"_s,
+                                        u"About"_s,
+                                        u"Favourite"_s,
+                                        u"Ok"_s,
+                                        u"Cancel"_s,
+                                        u"Bound IP"_s,
+                                        u"Host"_s,
+                                        u"Port"_s,
+                                        u"Defaults"_s,
+                                        u"About..."_s,
+                                        u"Program name"_s,
+                                        u"Version"_s,
+                                        u"Date"_s,
+                                        u"Version:"_s,
+                                        u"Date:"_s,
+                                        u"OK"_s,
+                                        u"Ueber"_s,
+                                        u"Do you really want to delete this favourite?"_s,
+                                        u"Packet sent to %s"_s};
 
 // The platform layer's messages, written in German.
-const QStringList PlatformTexts = {"Socket-Fehler # %d%s",
-                                   "Host nicht gefunden.",
-                                   "Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.",
-                                   "Es wurden nicht alle Bytes gesendet.",
-                                   "In %s kann nicht geschrieben werden",
-                                   "Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig"};
+const QStringList PlatformTexts = {u"Socket-Fehler # %d%s"_s,
+                                   u"Host nicht gefunden."_s,
+                                   u"Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."_s,
+                                   u"Es wurden nicht alle Bytes gesendet."_s,
+                                   u"In %s kann nicht geschrieben werden"_s,
+                                   u"Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig"_s};
 
 // The refusals of the favourite dialog's fields and the texts of "Find on network".
 const QStringList RefusalAndFindTexts = {
-    "Port must be a number from 0 to 65535, or empty",
-    "SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' (01:23:45:67:89:AB), or 4 "
-    "bytes as an IPv4 address",
-    "SecureOn password must be 4 or 6 bytes long",
-    "The machine's address must be an IP address or a host name: %1",
-    "Already among the favourites, not added again: %1",
-    "Machines found",
-    "Scan progress"};
+    u"Port must be a number from 0 to 65535, or empty"_s,
+    u"SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' (01:23:45:67:89:AB), or 4 "_s
+    u"bytes as an IPv4 address"_s,
+    u"SecureOn password must be 4 or 6 bytes long"_s,
+    u"The machine's address must be an IP address or a host name: %1"_s,
+    u"Already among the favourites, not added again: %1"_s,
+    u"Machines found"_s,
+    u"Scan progress"_s};
 
 // Qt's own message-box buttons and line-edit menu, as Qt 6.4 asks for them.
-const QStringList QtTexts = {"&Yes", "&No",   "OK",     "Cancel", "&Undo",     "&Redo",
-                             "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
+const QStringList QtTexts = {u"&Yes"_s, u"&No"_s,   u"OK"_s,     u"Cancel"_s, u"&Undo"_s,     u"&Redo"_s,
+                             u"Cu&t"_s, u"&Copy"_s, u"&Paste"_s, u"Delete"_s, u"Select All"_s};
 
 } // namespace
 
@@ -168,12 +170,12 @@ private slots:
         TMoCatalog catalog;
         QCOMPARE(catalog.LoadFromBytes(data), status);
         if (status == TStatus::Ok) {
-            QCOMPARE(catalog.Find("Close"), QStringLiteral("Schließen"));
-            QCOMPARE(catalog.Find("File"), QStringLiteral("Datei"));
+            QCOMPARE(catalog.Find(u"Close"_s), QStringLiteral("Schließen"));
+            QCOMPARE(catalog.Find(u"File"_s), QStringLiteral("Datei"));
             QCOMPARE(catalog.Count(), 2);
         } else {
             QCOMPARE(catalog.Count(), 0);
-            QVERIFY(catalog.Find("Close").isNull());
+            QVERIFY(catalog.Find(u"Close"_s).isNull());
         }
     }
 
@@ -182,7 +184,7 @@ private slots:
         TMoCatalog catalog;
         QCOMPARE(catalog.LoadFromBytes(TMoWriter::Build(Sample)), TStatus::Ok);
         QCOMPARE(catalog.LoadFromBytes(Patched(TMoWriter::Build(Sample), 8, 0xFFFFFFFFu)), TStatus::Malformed);
-        QVERIFY(catalog.Find("Close").isNull());
+        QVERIFY(catalog.Find(u"Close"_s).isNull());
     }
 
     void lookUps_data()
@@ -270,22 +272,22 @@ private slots:
     {
         QTemporaryDir dir;
         TMoCatalog catalog;
-        QCOMPARE(catalog.LoadFromFile(dir.filePath("missing.mo")), TStatus::Unreadable);
+        QCOMPARE(catalog.LoadFromFile(dir.filePath(u"missing.mo"_s)), TStatus::Unreadable);
         QCOMPARE(catalog.LoadFromFile(dir.path()), TStatus::Unreadable);
 
         // Refused by its size before it is read.
-        QFile big(dir.filePath("big.mo"));
+        QFile big(dir.filePath(u"big.mo"_s));
         QVERIFY(big.open(QIODevice::WriteOnly));
         QVERIFY(big.resize(TMoCatalog::MaxFileSize + 1));
         big.close();
         QCOMPARE(catalog.LoadFromFile(big.fileName()), TStatus::Unreadable);
 
-        QFile good(dir.filePath("good.mo"));
+        QFile good(dir.filePath(u"good.mo"_s));
         QVERIFY(good.open(QIODevice::WriteOnly));
         good.write(TMoWriter::Build(Sample, true));
         good.close();
         QCOMPARE(catalog.LoadFromFile(good.fileName()), TStatus::Ok);
-        QCOMPARE(catalog.Find("File"), QStringLiteral("Datei"));
+        QCOMPARE(catalog.Find(u"File"_s), QStringLiteral("Datei"));
     }
 
     void builtCatalogsLoad_data()
@@ -299,21 +301,21 @@ private slots:
     {
         QFETCH(QString, code);
         TMoCatalog catalog;
-        QCOMPARE(catalog.LoadFromFile(BuiltCatalog(code.toLatin1())), TStatus::Ok);
+        QCOMPARE(catalog.LoadFromFile(BuiltCatalog(code.toLatin1().constData())), TStatus::Ok);
 
         // Our code replaces the first "%s" (and "%d") only: a translation must
         // keep exactly the placeholders of its text, in their order.
-        const QString packet = catalog.Find("Packet sent to %s");
+        const QString packet = catalog.Find(u"Packet sent to %s"_s);
         if (!packet.isNull()) {
             QCOMPARE(packet.count(u'%'), 1);
             QCOMPARE(packet.count(QStringLiteral("%s")), 1);
         }
-        const QString socket = catalog.Find("Socket-Fehler # %d%s");
+        const QString socket = catalog.Find(u"Socket-Fehler # %d%s"_s);
         QVERIFY(!socket.isNull());
         QCOMPARE(socket.count(u'%'), 2);
         QVERIFY(socket.indexOf(QStringLiteral("%d")) >= 0);
         QVERIFY(socket.indexOf(QStringLiteral("%d")) < socket.indexOf(QStringLiteral("%s")));
-        const QString write = catalog.Find("In %s kann nicht geschrieben werden");
+        const QString write = catalog.Find(u"In %s kann nicht geschrieben werden"_s);
         QVERIFY(!write.isNull());
         QCOMPARE(write.count(u'%'), 1);
         QCOMPARE(write.count(QStringLiteral("%s")), 1);
@@ -329,7 +331,7 @@ private slots:
     {
         QFETCH(QString, code);
         TMoCatalog catalog;
-        QCOMPARE(catalog.LoadFromFile(BuiltCatalog(code.toLatin1())), TStatus::Ok);
+        QCOMPARE(catalog.LoadFromFile(BuiltCatalog(code.toLatin1().constData())), TStatus::Ok);
         QStringList missing;
         for (const QString& text : WindowAndCodeTexts + PlatformTexts + QtTexts + RefusalAndFindTexts)
             if (catalog.Find(text).isNull())
@@ -345,14 +347,14 @@ private slots:
             QCOMPARE(catalog.FindPlural(QStringLiteral("%1 machine found"), 2),
                      QStringLiteral("%1 equipos encontrados"));
         }
-        QCOMPARE(catalog.Find("Ueber"), catalog.Find("About"));
+        QCOMPARE(catalog.Find(u"Ueber"_s), catalog.Find(u"About"_s));
     }
 
     void englishCatalogGivesEnglishPlatformTexts()
     {
         TMoCatalog catalog;
         QCOMPARE(catalog.LoadFromFile(BuiltCatalog("en")), TStatus::Ok);
-        QCOMPARE(catalog.Find("Ueber"), QStringLiteral("About"));
+        QCOMPARE(catalog.Find(u"Ueber"_s), QStringLiteral("About"));
         for (const QString& text : PlatformTexts) {
             const QString english = catalog.Find(text);
             QVERIFY2(!english.isNull() && english != text, qPrintable(text));
@@ -361,7 +363,7 @@ private slots:
                      qPrintable(english));
         }
         // The windows are written in English: nothing to translate there.
-        QVERIFY(catalog.Find("File").isNull());
+        QVERIFY(catalog.Find(u"File"_s).isNull());
     }
 };
 
