@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void Fill(TRouzelFavouriteList& aList, const QStringList& aNames)
@@ -37,12 +39,12 @@ private slots:
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("named");
-        const QStringList list{"Office", "NAS", "office", "Büro", "*"};
-        QTest::newRow("exact") << list << "NAS" << QStringList{"NAS"};
+        const QStringList list{u"Office"_s, u"NAS"_s, u"office"_s, u"Büro"_s, u"*"_s};
+        QTest::newRow("exact") << list << u"NAS"_s << QStringList{u"NAS"_s};
         QTest::newRow("ASCII case folded, every match in list order")
-            << list << "OFFICE" << QStringList{"Office", "office"};
+            << list << u"OFFICE"_s << QStringList{u"Office"_s, u"office"_s};
         QTest::newRow("non-ASCII letters are not folded") << list << "BÜRO" << QStringList{};
-        QTest::newRow("non-ASCII, same spelling") << list << "Büro" << QStringList{"Büro"};
+        QTest::newRow("non-ASCII, same spelling") << list << u"Büro"_s << QStringList{u"Büro"_s};
         QTest::newRow("star names all") << list << "*" << list;
         QTest::newRow("no pattern beyond the lone star") << list << "Off*" << QStringList{};
         QTest::newRow("blanks count") << list << " NAS" << QStringList{};
@@ -68,11 +70,12 @@ private slots:
         QTest::addColumn<QString>("selected"); // null: nothing selected
         QTest::addColumn<QStringList>("reloaded");
         QTest::addColumn<QString>("selectedAfter"); // null: no row
-        const QStringList before{"Alpha", "Beta", "Gamma"};
+        const QStringList before{u"Alpha"_s, u"Beta"_s, u"Gamma"_s};
         QTest::newRow("still there, row moved")
-            << "Beta" << QStringList{"Aardvark", "Alpha", "Beta", "Gamma"} << "Beta";
-        QTest::newRow("deleted meanwhile") << "Beta" << QStringList{"Alpha", "Gamma"} << QString();
-        QTest::newRow("renamed in case only") << "Beta" << QStringList{"Alpha", "BETA", "Gamma"} << QString();
+            << u"Beta"_s << QStringList{u"Aardvark"_s, u"Alpha"_s, u"Beta"_s, u"Gamma"_s} << u"Beta"_s;
+        QTest::newRow("deleted meanwhile") << u"Beta"_s << QStringList{u"Alpha"_s, u"Gamma"_s} << QString();
+        QTest::newRow("renamed in case only")
+            << u"Beta"_s << QStringList{u"Alpha"_s, u"BETA"_s, u"Gamma"_s} << QString();
         QTest::newRow("nothing selected") << QString() << before << QString();
         QTest::newRow("list now empty") << "Alpha" << QStringList{} << QString();
     }
@@ -82,7 +85,7 @@ private slots:
         QFETCH(QStringList, reloaded);
         QFETCH(QString, selectedAfter);
         TRouzelFavouriteList list;
-        Fill(list, {"Alpha", "Beta", "Gamma"});
+        Fill(list, {u"Alpha"_s, u"Beta"_s, u"Gamma"_s});
         TFavouritesModel model;
         model.SetList(&list);
         TKeptSelection kept;

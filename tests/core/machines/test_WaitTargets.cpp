@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList Names(const QList<TWaitTarget>& aTargets)
@@ -72,7 +74,7 @@ private slots:
                        "[Beta]\nMAC=00:00:00:00:00:02\nAddress=  \n"
                        "[Gamma]\nMAC=00:00:00:00:00:03\n"
                        "[Delta]\nMAC=00:00:00:00:00:04\nAddress=delta.lan\n");
-        QCOMPARE(Names(WatchedTargets(session.Favourites())), (QStringList{"Alpha", "Delta"}));
+        QCOMPARE(Names(WatchedTargets(session.Favourites())), (QStringList{u"Alpha"_s, u"Delta"_s}));
     }
 
     // Those sent on start first, then those -fav named, each once; with or
@@ -81,14 +83,16 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("woken");
-        QTest::newRow("sent on start only") << QStringList{} << QStringList{"Beta", "Delta"};
-        QTest::newRow("-fav adds its own") << QStringList{"-fav", "alpha"} << QStringList{"Beta", "Delta", "Alpha"};
-        QTest::newRow("-fav of one sent on start") << QStringList{"-fav", "DELTA"} << QStringList{"Beta", "Delta"};
+        QTest::newRow("sent on start only") << QStringList{} << QStringList{u"Beta"_s, u"Delta"_s};
+        QTest::newRow("-fav adds its own")
+            << QStringList{u"-fav"_s, u"alpha"_s} << QStringList{u"Beta"_s, u"Delta"_s, u"Alpha"_s};
+        QTest::newRow("-fav of one sent on start")
+            << QStringList{u"-fav"_s, u"DELTA"_s} << QStringList{u"Beta"_s, u"Delta"_s};
         QTest::newRow("-fav * wakes every one once")
-            << QStringList{"-fav", "*"} << QStringList{"Beta", "Delta", "Alpha", "Gamma"};
-        QTest::newRow("-fav of none") << QStringList{"-fav", "Omega"} << QStringList{"Beta", "Delta"};
+            << QStringList{u"-fav"_s, u"*"_s} << QStringList{u"Beta"_s, u"Delta"_s, u"Alpha"_s, u"Gamma"_s};
+        QTest::newRow("-fav of none") << QStringList{u"-fav"_s, u"Omega"_s} << QStringList{u"Beta"_s, u"Delta"_s};
         QTest::newRow("-mac is no favourite")
-            << QStringList{"-mac", "00:00:00:00:00:09"} << QStringList{"Beta", "Delta"};
+            << QStringList{u"-mac"_s, u"00:00:00:00:00:09"_s} << QStringList{u"Beta"_s, u"Delta"_s};
     }
     void wokenFavourites()
     {

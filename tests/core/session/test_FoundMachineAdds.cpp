@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <sys/socket.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TFoundMachine Found(const char* aAddress, const char* aMac, const char* aName)
@@ -46,8 +48,8 @@ private slots:
              Found("10.0.0.21", "02:00:00:00:00:15", "lab.other"), Found("10.0.0.100", "02:00:00:00:00:64", "")},
             adds);
         // "lab" is taken with ASCII case folded, and then given in this list.
-        QCOMPARE(adds.Added, (QStringList{"LAB (2)", "lab (3)", "10.0.0.100"}));
-        QCOMPARE(adds.Skipped, QStringList{"10.0.0.3 (Office)"});
+        QCOMPARE(adds.Added, (QStringList{u"LAB (2)"_s, u"lab (3)"_s, u"10.0.0.100"_s}));
+        QCOMPARE(adds.Skipped, QStringList{u"10.0.0.3 (Office)"_s});
         QCOMPARE(session.Favourites()->Count(), 5);
         const QByteArray file = ReadFile(File());
         QVERIFY2(file.contains("[LAB (2)]\nMAC=02:00:00:00:00:14\n"), file.constData());
@@ -71,8 +73,8 @@ private slots:
         session.AddFoundMachines(
             {Found("10.0.0.12", "02:00:00:00:00:0c", "nas.lan"), Found("10.0.0.13", "02:00:00:00:00:0d", "NAS.lan")},
             adds);
-        QCOMPARE(adds.Skipped, QStringList{"10.0.0.12 (nas)"});
-        QCOMPARE(adds.Added, QStringList{"NAS (2)"});
+        QCOMPARE(adds.Skipped, QStringList{u"10.0.0.12 (nas)"_s});
+        QCOMPARE(adds.Added, QStringList{u"NAS (2)"_s});
         const QByteArray file = ReadFile(File());
         QVERIFY2(file.contains("[nas]\n") && file.contains("[NAS (2)]\n") && file.contains("[Office]\n"),
                  file.constData());
