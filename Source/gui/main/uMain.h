@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/session/Background.h"
-#include "core/machines/MachineStates.h"
+#include "core/machines/MachineMonitor.h"
 #include "core/session/SingleInstance.h"
 #include "core/session/WakeSession.h"
 
