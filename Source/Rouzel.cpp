@@ -1,6 +1,8 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "cli/Output.h"
+#include "cli/ProbeCommand.h"
+#include "cli/WaitProgress.h"
 #include "core/machines/MachineWait.h"
 #include "core/machines/NetworkScan.h"
 #include "core/session/WakeSession.h"
@@ -198,5 +200,7 @@ int main(int argc, char** argv)
         return 1;
     if (!params.Wait())
         return 0;
-    return params.Shutdown() ? WaitForShutDownFavourites(session, params) : WaitForWokenFavourites(session, params);
+    TWaitProgress progress;
+    return params.Shutdown() ? WaitForShutDownFavourites(session, params, progress)
+                             : WaitForWokenFavourites(session, params, progress);
 }

@@ -4,6 +4,7 @@
 #include "core/session/WakeSession.h"
 #include "core/favourites/uRouzelFavourite.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/IniWriter.h"
 #include "platform/text/TimeText.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 // the network it builds; sends only there.
 //   probe_states LIST INTERFACE SECONDS
 // LIST: one favourite a line, "name address mac group" (group: up, arp, silent).
-#include "core/machines/MachineStates.h"
+#include "core/machines/MachineMonitor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

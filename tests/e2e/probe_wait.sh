@@ -72,6 +72,13 @@ check "nobody: named on standard error" \
     test "$(cat "$WORK/nobody.stderr")" = "rouzel: Nobody did not answer within 4 s"
 check "nobody: gave up after about 4 s" test "$(echo "$elapsed >= 4 && $elapsed < 12" | bc)" -eq 1
 
+# On a terminal the count is one line redrawn in place, cleared before the
+# outcome: nothing but that line may come before the message.
+tty=$(script -qec "'$dir/rouzel' -silent -fav Nobody -wait 2 >/dev/null" /dev/null </dev/null || true)
+rest=$(printf '%s' "$tty" | sed -E $'s/\r\x1b\\[KWaiting for Nobody… [0-9]+ s//g')
+check "terminal: the count starts at 0 s" test "${tty#$'\r\e[KWaiting for Nobody… 0 s'}" != "$tty"
+check "terminal: line cleared, then the outcome" test "$rest" = $'\r\e[Krouzel: Nobody did not answer within 2 s\r'
+
 run_wait impostor -silent -fav Impostor -wait 3
 check "impostor: exit 2" test "$rc" -eq 2
 check "impostor: another machine reported" test "$(cat "$WORK/impostor.stderr")" = \

@@ -2,6 +2,7 @@
 
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/IniWriter.h"
 #include "platform/text/IntegerText.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/TimeText.h"

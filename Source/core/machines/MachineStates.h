@@ -9,11 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QThreadPool;
-class QTimer;
 
 // What the list shows for a favourite with an address.
 enum class TFavouriteState
@@ -36,7 +32,7 @@ struct TStateRecord
 
 // The machines' states by favourite name, which favourite to probe next,
 // and the waits after a wake. Pure logic: both clocks are injectable and
-// nothing here sends; the monitor below feeds it the probes' verdicts.
+// nothing here sends; TMachineMonitor feeds it the probes' verdicts.
 class TMachineStates : public QObject
 {
     Q_OBJECT
@@ -99,52 +95,4 @@ private:
     QHash<QString, TStateRecord> FStates;
     QHash<QString, qint64> FLastProbe; // steady ms of each favourite's last probe
     QList<TWait> FWaits;               // in the order they began
-};
-
-// Runs the probes for TMachineStates: side by side on a pool of threads (up
-// to Concurrency rounds at once, so a silent address holds up only itself;
-// the probe paces the packets of all of them), each favourite at most every
-// IntervalMs, and only while active (the window visible). While inactive the
-// waits after a wake go on, and only the woken favourites are probed.
-class TMachineMonitor : public QObject
-{
-    Q_OBJECT
-
-public:
-    // Without a probe nothing is probed; waits still count and time out.
-    explicit TMachineMonitor(std::shared_ptr<IMachineProbe> aProbe, QObject* aParent = nullptr);
-    // Waits for a probe in flight.
-    ~TMachineMonitor() override;
-
-    TMachineStates& States() { return FStates; }
-    // Where the favourites come from; asked again after TargetsChanged.
-    void SetTargetSource(std::function<QList<TWaitTarget>()> aSource);
-    void TargetsChanged() { FDirty = true; }
-
-    void SetActive(bool aActive);
-    bool Active() const { return FActive; }
-    bool Probing() const { return !FInFlight.isEmpty(); }
-    qsizetype RoundsRunning() const { return FInFlight.size(); }
-    void Woken(const TWaitTarget& aTarget);
-    void ShuttingDown(const TWaitTarget& aTarget);
-    // One step: the waits, then a probe when none is running. A timer calls it
-    // every second while there is something to do.
-    void Tick();
-
-    int Concurrency = 64;
-
-private:
-    void StartDueProbes();
-    void TakeInTargets();
-    void StartProbe(const TWaitTarget& aTarget);
-    void UpdateTimer();
-
-    TMachineStates FStates;
-    std::shared_ptr<IMachineProbe> FProbe;
-    std::function<QList<TWaitTarget>()> FSource;
-    std::unique_ptr<QThreadPool> FPool;
-    QTimer* FTimer;
-    bool FActive = false;
-    QSet<QString> FInFlight; // favourites whose round runs
-    bool FDirty = true;
 };

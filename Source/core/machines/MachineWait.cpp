@@ -2,22 +2,17 @@
 
 #include "core/favourites/NamedFavourites.h"
 #include "core/machines/WaitTargets.h"
-#include "platform/text/Catalog.h"
 #include "core/remote/Relay.h"
 #include "core/session/WakeSession.h"
-#include "platform/text/AsciiText.h"
+#include "platform/text/Catalog.h"
 
 #include <QElapsedTimer>
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 TMachineWait::TMachineWait(IMachineProbe& aProbe) : FProbe(aProbe)
 {
@@ -138,20 +133,6 @@ QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPar
 
 namespace {
 
-void WriteMessage(const QString& aText)
-{
-    std::fputs((QStringLiteral("rouzel: ") + aText + u'\n').toLocal8Bit().constData(), stderr);
-}
-
-bool StderrIsTerminal()
-{
-#ifdef Q_OS_UNIX
-    return ::isatty(STDERR_FILENO) == 1;
-#else
-    return false;
-#endif
-}
-
 // The probe of a silent run: from here, or from a favourite's relay.
 TRelayProbe CommandLineProbe()
 {
@@ -161,59 +142,44 @@ TRelayProbe CommandLineProbe()
 // The favourites -fav named, each once.
 QList<TWaitTarget> NamedFavourites(const TWakeSession& aSession, const TStartPara& aParams)
 {
-    QList<TWaitTarget> targets;
     const TRouzelFavouriteList* list = aSession.Favourites();
     if (!list || !aParams.Favourite())
-        return targets;
-    const bool all = aParams.Value() == QStringLiteral("*");
-    for (qsizetype i = 0; i < list->Count(); ++i)
-        if (all || SameTextAscii(aParams.Value(), (*list)[i].Name()))
-            targets.append(WaitTargetOf((*list)[i]));
-    return targets;
+        return {};
+    return WaitTargetsOf(FavouritesNamed(*list, aParams.Value()));
 }
 
-int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown);
+int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown,
+                      IWaitReport& aReport);
 
 } // namespace
 
-int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+int WaitForWokenFavourites(const TWakeSession& aSession, const TStartPara& aParams, IWaitReport& aReport)
 {
-    return WaitForFavourites(aParams, WokenFavourites(aSession, aParams), false);
+    return WaitForFavourites(aParams, WokenFavourites(aSession, aParams), false, aReport);
 }
 
-int WaitForShutDownFavourites(const TWakeSession& aSession, const TStartPara& aParams)
+int WaitForShutDownFavourites(const TWakeSession& aSession, const TStartPara& aParams, IWaitReport& aReport)
 {
-    return WaitForFavourites(aParams, NamedFavourites(aSession, aParams), true);
-}
-
-int RunProbeCommand(const TStartPara& aParams)
-{
-    if (aParams.ProbeAddress().trimmed().isEmpty() || aParams.ProbeAddress().startsWith(u'-')) {
-        WriteMessage(gettext(QStringLiteral("-probe needs an address")));
-        return 1;
-    }
-    TNetworkProbe probe;
-    const TProbeVerdict verdict = probe.Probe(aParams.ProbeAddress().trimmed(), aParams.ProbeMac());
-    std::fputs((ProbeLine(verdict) + u'\n').toLocal8Bit().constData(), stdout);
-    return verdict.State == TMachineState::Up ? 0 : 2;
+    return WaitForFavourites(aParams, NamedFavourites(aSession, aParams), true, aReport);
 }
 
 namespace {
 
-int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown)
+int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavourites, bool aUntilDown,
+                      IWaitReport& aReport)
 {
     if (aParams.WaitSeconds() < 0) {
-        WriteMessage(gettext(QStringLiteral("-wait needs a number of seconds")));
+        aReport.Message(gettext(QStringLiteral("-wait needs a number of seconds")));
         return 1;
     }
     QList<TWaitTarget> targets;
-    const auto notAMachine = [](const TWaitTarget& aTarget) {
-        WriteMessage(gettext(QStringLiteral("%1: %2 is not the address of another machine: not waiting for it"))
-                         .arg(aTarget.Name, aTarget.Address.trimmed()));
+    const auto notAMachine = [&aReport](const TWaitTarget& aTarget) {
+        aReport.Message(gettext(QStringLiteral("%1: %2 is not the address of another machine: not waiting for it"))
+                            .arg(aTarget.Name, aTarget.Address.trimmed()));
     };
     for (const TWaitTarget& target : aFavourites) {
         if (target.Address.trimmed().isEmpty())
-            WriteMessage(gettext(QStringLiteral("%1 has no address: not waiting for it")).arg(target.Name));
+            aReport.Message(gettext(QStringLiteral("%1 has no address: not waiting for it")).arg(target.Name));
         else if (!IsMachineAddress(target.Address))
             notAMachine(target);
         else
@@ -225,20 +191,14 @@ int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavo
     TRelayProbe probe = CommandLineProbe();
     TMachineWait wait(probe);
     wait.UntilDown = aUntilDown;
-    const bool terminal = StderrIsTerminal();
-    if (terminal)
-        wait.Progress = [](const QStringList& aWaiting, qint64 aSeconds) {
-            const QString line = aWaiting.isEmpty() ? QString()
-                                                    : gettext(QStringLiteral("Waiting for %1… %2 s"))
-                                                          .arg(aWaiting.join(QStringLiteral(", ")))
-                                                          .arg(aSeconds);
-            // One line, rewritten in place and cleared at the end.
-            std::fputs(QByteArray("\r\x1b[K" + line.toLocal8Bit()).constData(), stderr);
-            std::fflush(stderr);
+    const bool progress = aReport.ShowsProgress();
+    if (progress)
+        wait.Progress = [&aReport](const QStringList& aWaiting, qint64 aSeconds) {
+            aReport.Progress(aWaiting, aSeconds);
         };
     const QList<TWaitOutcome> outcomes = wait.Run(targets, aParams.WaitSeconds());
-    if (terminal)
-        std::fputs("\r\x1b[K", stderr);
+    if (progress)
+        aReport.ProgressEnd();
     int code = 0;
     for (const TWaitOutcome& outcome : outcomes) {
         if (outcome.AfterMs >= 0)
@@ -250,16 +210,16 @@ int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavo
         }
         code = 2;
         if (aUntilDown)
-            WriteMessage(gettext(QStringLiteral("%1 still answers after %2 s"))
-                             .arg(outcome.Target.Name)
-                             .arg(aParams.WaitSeconds()));
+            aReport.Message(gettext(QStringLiteral("%1 still answers after %2 s"))
+                                .arg(outcome.Target.Name)
+                                .arg(aParams.WaitSeconds()));
         else if (outcome.Verdict.State == TMachineState::OtherMachine)
-            WriteMessage(gettext(QStringLiteral("%1: another machine answers at this address (%2, MAC %3)"))
-                             .arg(outcome.Target.Name, outcome.Target.Address, outcome.Verdict.OtherMac));
+            aReport.Message(gettext(QStringLiteral("%1: another machine answers at this address (%2, MAC %3)"))
+                                .arg(outcome.Target.Name, outcome.Target.Address, outcome.Verdict.OtherMac));
         else
-            WriteMessage(gettext(QStringLiteral("%1 did not answer within %2 s"))
-                             .arg(outcome.Target.Name)
-                             .arg(aParams.WaitSeconds()));
+            aReport.Message(gettext(QStringLiteral("%1 did not answer within %2 s"))
+                                .arg(outcome.Target.Name)
+                                .arg(aParams.WaitSeconds()));
     }
     return code;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/machines/FavouritesForMachines.h"
 #include "core/machines/FoundMachinesModel.h"
+#include "core/machines/ScanJob.h"
 #include "core/session/WakeSession.h"
 
 #include <QDialog>

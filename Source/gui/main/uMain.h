@@ -2,7 +2,7 @@
 
 #include "core/favourites/KeptSelection.h"
 #include "core/session/Background.h"
-#include "core/machines/MachineStates.h"
+#include "core/machines/MachineMonitor.h"
 #include "core/session/SingleInstance.h"
 #include "core/session/WakeSession.h"
 

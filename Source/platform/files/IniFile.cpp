@@ -1,10 +1,10 @@
 #include "platform/files/IniFile.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/IniWriter.h"
 #include "platform/text/Catalog.h"
 #include "platform/text/IntegerText.h"
 #include "platform/text/AsciiText.h"
-#include "platform/system/ProgramPaths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -326,18 +326,14 @@ void TIniFile::WriteSection(QString& aOut, const TSection& aSection)
     WriteLines(aOut, aSection.Lines);
 }
 
-// Pieces of about this many characters go to the sink: the file is never
-// held twice in memory, and a write costs the same per section at any size.
-constexpr qsizetype PieceSize = 32 * 1024;
-
 template <typename TSink> bool TIniFile::Serialize(TSink&& aSink) const
 {
     QString piece;
-    piece.reserve(PieceSize + 1024);
+    piece.reserve(TIniWriter::PieceSize + 1024);
     WriteLines(piece, FPreamble);
     for (const auto& s : FSections) {
         WriteSection(piece, s);
-        if (piece.size() >= PieceSize) {
+        if (piece.size() >= TIniWriter::PieceSize) {
             if (!aSink(piece))
                 return false;
             piece.resize(0);
@@ -396,88 +392,4 @@ EIniFileException TIniFile::WriteError(const QString& aFileName, const QString& 
     return EIniFileException(ReplaceFirst(gettext(QStringLiteral("In %s kann nicht geschrieben werden")),
                                           QStringLiteral("%s"), QDir::toNativeSeparators(aFileName)),
                              aReason);
-}
-
-namespace {
-
-// The per-user folder is made by the first save, not before.
-QString WithFolderMade(QString aFileName)
-{
-    ForceDirectories(QFileInfo(aFileName).absolutePath());
-    return aFileName;
-}
-
-} // namespace
-
-TIniWriter::TIniWriter(QString aFileName)
-    : FFileName(WithFolderMade(std::move(aFileName))), FFile(std::make_unique<TAtomicFile>(FFileName))
-{
-    FPiece.reserve(PieceSize + 1024);
-}
-
-TIniWriter::~TIniWriter() = default;
-
-void TIniWriter::Pass(qsizetype aAtLeast)
-{
-    if (FPiece.size() < aAtLeast)
-        return;
-    if (!FFailed) {
-        const QByteArray bytes = FPiece.toUtf8();
-        FFailed = FFile->Device().write(bytes) != bytes.size();
-        if (FFailed)
-            FReason = qt_error_string(); // the system's word, before anything else can change it
-    }
-    FPiece.resize(0);
-}
-
-void TIniWriter::WriteSection(const QString& aName)
-{
-    TIniFile::CheckNoLineBreak(aName);
-    FPiece += u'[';
-    FPiece += aName;
-    FPiece += QLatin1String("]\n");
-    Pass(PieceSize);
-}
-
-void TIniWriter::WriteString(const QString& aKey, const QString& aValue)
-{
-    TIniFile::CheckNoLineBreak(aKey);
-    TIniFile::CheckNoLineBreak(aValue);
-    FPiece += aKey;
-    FPiece += u'=';
-    FPiece += aValue;
-    FPiece += u'\n';
-    Pass(PieceSize);
-}
-
-void TIniWriter::WriteLine(const QString& aLine)
-{
-    TIniFile::CheckNoLineBreak(aLine);
-    FPiece += aLine;
-    FPiece += u'\n';
-    Pass(PieceSize);
-}
-
-void TIniWriter::SetOwnerOnly()
-{
-    // Before any byte is written, so the content is never readable by others.
-    if (!FFailed && !FFile->SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        FFailed = true;
-}
-
-void TIniWriter::WriteText(QStringView aText)
-{
-    FPiece += aText;
-    Pass(PieceSize);
-}
-
-void TIniWriter::Commit(const QString& aBackupFileName)
-{
-    Pass(1);
-    if (FFailed) {
-        FFile.reset(); // nothing of it stays
-        throw TIniFile::WriteError(FFileName, FReason);
-    }
-    if (const auto error = FFile->Commit(aBackupFileName))
-        throw TIniFile::WriteError(error->FileName, error->Reason);
 }

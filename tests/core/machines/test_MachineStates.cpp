@@ -1,9 +1,7 @@
 #include "core/machines/MachineStates.h"
 #include "platform/text/TimeText.h"
 
-#include <QMutex>
 #include <QSignalSpy>
-#include <QWaitCondition>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -27,67 +25,6 @@ TProbeVerdict Verdict(TMachineState aState, const char* aHow)
     return TProbeVerdict{aState, QString::fromLatin1(aHow),
                          aState == TMachineState::OtherMachine ? QStringLiteral("02:00:00:00:00:99") : QString()};
 }
-
-// Answers from a table, from any thread, and counts what it was asked.
-class TFakeProbe final : public IMachineProbe
-{
-public:
-    TProbeVerdict Probe(const QString& aAddress, const QString&) override
-    {
-        const QMutexLocker lock(&FMutex);
-        FAsked.append(aAddress);
-        return Verdict(TMachineState::Up, "TCP");
-    }
-    QStringList Asked()
-    {
-        const QMutexLocker lock(&FMutex);
-        return FAsked;
-    }
-
-private:
-    QMutex FMutex;
-    QStringList FAsked;
-};
-
-// Holds every round until released, and counts the rounds held at once.
-class TLatchProbe final : public IMachineProbe
-{
-public:
-    TProbeVerdict Probe(const QString& aAddress, const QString&) override
-    {
-        QMutexLocker lock(&FMutex);
-        FAsked.append(aAddress);
-        ++FWaiting;
-        while (!FReleased)
-            FRelease.wait(&FMutex);
-        --FWaiting;
-        return Verdict(TMachineState::Up, "neighbour table");
-    }
-    void Cancel() override { Release(); }
-    void Release()
-    {
-        const QMutexLocker lock(&FMutex);
-        FReleased = true;
-        FRelease.wakeAll();
-    }
-    int Waiting()
-    {
-        const QMutexLocker lock(&FMutex);
-        return FWaiting;
-    }
-    QStringList Asked()
-    {
-        const QMutexLocker lock(&FMutex);
-        return FAsked;
-    }
-
-private:
-    QMutex FMutex;
-    QWaitCondition FRelease;
-    QStringList FAsked;
-    int FWaiting = 0;
-    bool FReleased = false;
-};
 
 } // namespace
 
@@ -362,111 +299,6 @@ private slots:
         QVERIFY(!states.Waiting());
         QVERIFY(!states.State(u"Plain"_s));
         QCOMPARE(texts.count(), 0);
-    }
-
-    // The monitor probes only while active, on another thread, one at a time.
-    void monitorProbesOnlyWhileActive()
-    {
-        auto probe = std::make_shared<TFakeProbe>();
-        TMachineMonitor monitor(probe);
-        UseFakeClocks(monitor.States());
-        monitor.SetTargetSource([] { return QList<TWaitTarget>{Office}; });
-        monitor.Tick();
-        QVERIFY(!monitor.Probing());
-        QCOMPARE(probe->Asked(), QStringList());
-
-        QSignalSpy changes(&monitor.States(), &TMachineStates::StateChanged);
-        monitor.SetActive(true);
-        QVERIFY(monitor.Probing());
-        QTRY_COMPARE(changes.count(), 1);
-        QVERIFY(!monitor.Probing());
-        QCOMPARE(probe->Asked(), QStringList{Office.Address});
-        QCOMPARE(monitor.States().State(Office.Name)->State, TFavouriteState::Up);
-        // Within 10 s nothing is probed again; then once more.
-        monitor.Tick();
-        QVERIFY(!monitor.Probing());
-        FNow = 10000;
-        monitor.SetActive(false);
-        monitor.Tick();
-        QVERIFY(!monitor.Probing());
-        QCOMPARE(probe->Asked().size(), 1);
-        monitor.SetActive(true);
-        QVERIFY(monitor.Probing());
-        QTRY_VERIFY(!monitor.Probing());
-        QCOMPARE(probe->Asked().size(), 2);
-    }
-
-    // Rounds run side by side: a silent address does not hold up the others,
-    // and a round still running is not started twice.
-    void monitorProbesSideBySide()
-    {
-        auto probe = std::make_shared<TLatchProbe>();
-        QList<TWaitTarget> targets;
-        for (int i = 1; i <= 12; ++i)
-            targets.append(
-                TWaitTarget{u"M%1"_s.arg(i), u"10.0.0.%1"_s.arg(i), u"02:00:00:00:00:%1"_s.arg(i, 2, 10, QChar(u'0'))});
-        TMachineMonitor monitor(probe);
-        UseFakeClocks(monitor.States());
-        monitor.Concurrency = 10;
-        monitor.SetTargetSource([&targets] { return targets; });
-        monitor.SetActive(true);
-        QCOMPARE(monitor.RoundsRunning(), 10);
-        // All ten are asked before any of them answers.
-        QTRY_COMPARE(probe->Waiting(), 10);
-        // Due again, but still running: not asked twice.
-        FNow = 20000;
-        monitor.Tick();
-        QCOMPARE(monitor.RoundsRunning(), 10);
-        monitor.SetActive(false);
-        probe->Release();
-        QTRY_VERIFY(!monitor.Probing());
-        const QStringList asked = probe->Asked();
-        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), 10);
-        QCOMPARE(asked.size(), 10);
-        for (qsizetype i = 0; i < 10; ++i)
-            QCOMPARE(monitor.States().State(targets[i].Name)->State, TFavouriteState::Up);
-    }
-
-    // Hidden (inactive), a woken favourite is still probed and its wait ends
-    // with an outcome; the others are not probed at all.
-    void inactiveMonitorProbesOnlyTheWoken()
-    {
-        auto probe = std::make_shared<TFakeProbe>();
-        TMachineMonitor monitor(probe);
-        UseFakeClocks(monitor.States());
-        const TWaitTarget lab{u"Lab"_s, u"10.0.0.4"_s, u"02:00:00:00:00:0B"_s};
-        monitor.SetTargetSource([lab] { return QList<TWaitTarget>{Office, lab}; });
-        monitor.Tick();
-        QCOMPARE(probe->Asked(), QStringList());
-
-        QSignalSpy outcomes(&monitor.States(), &TMachineStates::WaitEnded);
-        monitor.Woken(Office);
-        monitor.Tick();
-        QTRY_COMPARE(outcomes.count(), 1);
-        QCOMPARE(outcomes.at(0).at(0).toString(), u"Office is up (after 0 s)"_s);
-        FNow = 60000;
-        monitor.Tick();
-        QVERIFY(!monitor.Probing());
-        QCOMPARE(probe->Asked(), QStringList{Office.Address});
-    }
-
-    void monitorWithoutProbeStillCounts()
-    {
-        TMachineMonitor monitor(nullptr);
-        UseFakeClocks(monitor.States());
-        monitor.States().WaitSeconds = 5;
-        monitor.SetTargetSource([] { return QList<TWaitTarget>{Office}; });
-        monitor.SetActive(true);
-        QSignalSpy texts(&monitor.States(), &TMachineStates::StatusText);
-        QSignalSpy outcomes(&monitor.States(), &TMachineStates::WaitEnded);
-        monitor.Woken(Office);
-        FNow = 5000;
-        monitor.Tick();
-        QVERIFY(!monitor.Probing());
-        QCOMPARE(texts.count(), 2);
-        QCOMPARE(texts.at(1).at(0).toString(), u"Office did not answer within 5 s"_s);
-        QCOMPARE(outcomes.count(), 1);
-        QCOMPARE(outcomes.at(0).at(0).toString(), u"Office did not answer within 5 s"_s);
     }
 };
 

@@ -1,0 +1,7 @@
+#pragma once
+
+class TStartPara;
+
+// -probe ADDRESS [MAC]: one probe from here, its line on standard output;
+// 0 when the machine is up, 2 when not, 1 without an address.
+int RunProbeCommand(const TStartPara& aParams);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/machines/MachineWait.h"
+
+// What -wait prints on standard error: a message for each favourite not
+// waited for or not there in time and, on a terminal, one line of progress
+// rewritten in place and cleared before the outcomes.
+class TWaitProgress final : public IWaitReport
+{
+public:
+    TWaitProgress();
+
+    void Message(const QString& aText) override;
+    bool ShowsProgress() const override { return FTerminal; }
+    void Progress(const QStringList& aWaiting, qint64 aSeconds) override;
+    void ProgressEnd() override;
+
+private:
+    bool FTerminal;
+};
