@@ -3,7 +3,7 @@
 #include "gui/main/ErrorBox.h"
 #include "gui/widgets/MacEdit.h"
 #include "gui/main/RouzelApplication.h"
-#include "gui/widgets/StateIcons.h"
+#include "core/remote/ProbeFactory.h"
 #include "UdpReceiver.h"
 #include "gui/dialogs/uFavoriten.h"
 #include "gui/main/uMain.h"

@@ -2,6 +2,7 @@
 
 #include "gui/tray/DesktopNotifier.h"
 #include "gui/main/ErrorBox.h"
+#include "core/remote/ProbeFactory.h"
 #include "gui/widgets/StateIcons.h"
 #include "gui/tray/TrayIcon.h"
 #include "core/session/Autostart.h"
@@ -12,6 +13,9 @@
 #include "gui/dialogs/uFavoriten.h"
 #include "gui/dialogs/uFindForm.h"
 #include "gui/dialogs/uSettings.h"
+#include "gui/widgets/ElidedLabel.h"
+#include "gui/widgets/Mnemonics.h"
+#include "gui/widgets/Contrast.h"
 #include "gui/widgets/ViewText.h"
 #include "ui_uMain.h"
 #include "platform/system/ProgramPaths.h"

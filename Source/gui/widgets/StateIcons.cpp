@@ -1,7 +1,5 @@
 #include "gui/widgets/StateIcons.h"
 
-#include "core/remote/Relay.h"
-
 #include <QPainter>
 #include <QPixmap>
 
@@ -74,14 +72,6 @@ QPixmap Paint(TFavouriteState aState, int aSize)
     return pixmap;
 }
 
-TProbeFactory& Factory()
-{
-    static TProbeFactory factory = [] {
-        return std::make_shared<TRelayProbe>(std::make_shared<TSshRunner>(), std::make_shared<TNetworkProbe>());
-    };
-    return factory;
-}
-
 } // namespace
 
 QIcon StateIcon(TFavouriteState aState)
@@ -94,14 +84,4 @@ QIcon StateIcon(TFavouriteState aState)
         icon.addPixmap(Paint(aState, 32));
     }
     return icon;
-}
-
-void SetMachineProbeFactory(TProbeFactory aFactory)
-{
-    Factory() = std::move(aFactory);
-}
-
-std::shared_ptr<IMachineProbe> MakeMachineProbe()
-{
-    return Factory() ? Factory()() : nullptr;
 }

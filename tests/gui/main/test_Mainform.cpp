@@ -1,7 +1,10 @@
 #include "ExpectException.h"
 #include "GuiTest.h"
 #include "RecordingView.h"
-#include "gui/widgets/ViewText.h"
+#include "gui/widgets/StateIcons.h"
+#include "gui/widgets/ElidedLabel.h"
+#include "gui/widgets/Mnemonics.h"
+#include "gui/widgets/Contrast.h"
 
 #include "core/remote/Relay.h"
 #include "core/settings/uConfig.h"

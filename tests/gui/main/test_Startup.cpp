@@ -7,7 +7,7 @@
 #include "platform/text/Catalog.h"
 #include "platform/system/Exception.h"
 #include "platform/system/ProgramPaths.h"
-#include "gui/widgets/ViewText.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "gui/dialogs/uAboutForm.h"
 
 #include <QAbstractItemView>

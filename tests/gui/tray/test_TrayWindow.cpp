@@ -5,7 +5,7 @@
 #include "GuiTest.h"
 #include "gui/tray/InstanceServer.h"
 #include "gui/tray/TrayIcon.h"
-#include "gui/widgets/ViewText.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "core/session/Autostart.h"
 #include "platform/text/Catalog.h"
 
