@@ -2,6 +2,7 @@
 // adds of the chosen machines.
 #include "core/session/WakeSession.h"
 
+#include "core/machines/FavouritesForMachines.h"
 #include "core/machines/FoundMachinesModel.h"
 #include "platform/text/AsciiText.h"
 
