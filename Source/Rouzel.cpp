@@ -1,8 +1,8 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "cli/Output.h"
+#include "cli/ScanCommand.h"
 #include "core/machines/MachineWait.h"
-#include "core/machines/NetworkScan.h"
 #include "core/session/WakeSession.h"
 #include "core/settings/uConfig.h"
 #include "gui/main/RouzelGui.h"
