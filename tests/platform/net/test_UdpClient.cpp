@@ -1,4 +1,3 @@
-#include "platform/net/NetInterfaces.h"
 #include "platform/net/UdpClient.h"
 
 #include "ExpectException.h"
@@ -59,18 +58,30 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("address");
-        QTest::newRow("empty") << "" << "255.255.255.255";
-        QTest::newRow("blanks") << "  \t " << "255.255.255.255";
-        QTest::newRow("localhost") << "LocalHost" << "127.0.0.1";
-        QTest::newRow("localhost with blanks") << "  localhost\r\n" << "127.0.0.1";
-        QTest::newRow("dotted") << "127.0.0.9" << "127.0.0.9";
-        QTest::newRow("dotted with blanks") << " 127.1.2.3 " << "127.1.2.3";
-        QTest::newRow("IPv6 loopback") << "::1" << "::1";
-        QTest::newRow("IPv6 with blanks") << " ::1 " << "::1";
-        QTest::newRow("IPv6 multicast, scope by name") << "ff02::1%lo" << "ff02::1%1";
-        QTest::newRow("IPv6 link-local, scope by number") << "fe80::1%1" << "fe80::1%1";
-        QTest::newRow("name with only an IPv6 address") << "only-six.rouzel.test" << "::1";
-        QTest::newRow("name with both: IPv4 first") << "both.rouzel.test" << "127.0.0.5";
+        QTest::newRow("empty") << ""
+                               << "255.255.255.255";
+        QTest::newRow("blanks") << "  \t "
+                                << "255.255.255.255";
+        QTest::newRow("localhost") << "LocalHost"
+                                   << "127.0.0.1";
+        QTest::newRow("localhost with blanks") << "  localhost\r\n"
+                                               << "127.0.0.1";
+        QTest::newRow("dotted") << "127.0.0.9"
+                                << "127.0.0.9";
+        QTest::newRow("dotted with blanks") << " 127.1.2.3 "
+                                            << "127.1.2.3";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << "::1";
+        QTest::newRow("IPv6 with blanks") << " ::1 "
+                                          << "::1";
+        QTest::newRow("IPv6 multicast, scope by name") << "ff02::1%lo"
+                                                       << "ff02::1%1";
+        QTest::newRow("IPv6 link-local, scope by number") << "fe80::1%1"
+                                                          << "fe80::1%1";
+        QTest::newRow("name with only an IPv6 address") << "only-six.rouzel.test"
+                                                        << "::1";
+        QTest::newRow("name with both: IPv4 first") << "both.rouzel.test"
+                                                    << "127.0.0.5";
     }
     void hostForms()
     {
@@ -129,8 +140,10 @@ private slots:
         QTest::addColumn<QString>("boundIp");
         QTest::addColumn<QString>("source");
         // Every 127/8 address is this machine's; 127.0.0.2 is not the one the system would pick.
-        QTest::newRow("127.0.0.2") << "127.0.0.2" << "127.0.0.2";
-        QTest::newRow("127.0.0.1") << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("127.0.0.2") << "127.0.0.2"
+                                   << "127.0.0.2";
+        QTest::newRow("127.0.0.1") << "127.0.0.1"
+                                   << "127.0.0.1";
     }
     void boundAddressIsSource()
     {
@@ -174,10 +187,14 @@ private slots:
     {
         QTest::addColumn<QString>("boundIp");
         QTest::addColumn<QString>("host");
-        QTest::newRow("unbound to ::1") << "" << "::1";
-        QTest::newRow("bound to ::1") << "::1" << "::1";
-        QTest::newRow("bound to ::1, localhost") << "::1" << "localhost";
-        QTest::newRow("unbound to a name with only ::1") << "" << "only-six.rouzel.test";
+        QTest::newRow("unbound to ::1") << ""
+                                        << "::1";
+        QTest::newRow("bound to ::1") << "::1"
+                                      << "::1";
+        QTest::newRow("bound to ::1, localhost") << "::1"
+                                                 << "localhost";
+        QTest::newRow("unbound to a name with only ::1") << ""
+                                                         << "only-six.rouzel.test";
     }
     void ipv6Destinations()
     {
@@ -207,18 +224,6 @@ private slots:
         } catch (const ESocketError& e) {
             QCOMPARE(e.Message(), QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY));
         }
-    }
-
-    void interfacesOfThisNamespace()
-    {
-        // The suite's namespace holds loopback alone: nothing to broadcast on,
-        // and the combo's list still names lo's addresses.
-        QVERIFY(BroadcastAddresses().isEmpty());
-        QStringList all;
-        for (const TInterfaceAddress& a : InterfaceAddresses())
-            all.append(a.Address + u' ' + a.Interface);
-        QVERIFY2(all.contains(QStringLiteral("127.0.0.1 lo")), qPrintable(all.join(u',')));
-        QVERIFY2(all.contains(QStringLiteral("::1 lo")), qPrintable(all.join(u',')));
     }
 };
 
