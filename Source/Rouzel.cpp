@@ -2,9 +2,9 @@
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "cli/Output.h"
 #include "cli/ProbeCommand.h"
+#include "cli/ScanCommand.h"
 #include "cli/WaitProgress.h"
 #include "core/machines/MachineWait.h"
-#include "core/machines/NetworkScan.h"
 #include "core/session/WakeSession.h"
 #include "core/session/WindowStart.h"
 #include "core/settings/uConfig.h"

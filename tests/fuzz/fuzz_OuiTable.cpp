@@ -1,6 +1,6 @@
 // Any bytes as a maker list (oui.txt or oui.csv): read without a crash, at
 // most one maker a line, and no maker is an empty text.
-#include "core/machines/NetworkScan.h"
+#include "core/machines/OuiTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/PathEntry.h"
 #include "platform/system/ProgramPaths.h"
 
 #include <QDateTime>
@@ -9,35 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-TFileStamp TFileStamp::Of(const QString& aFileName)
-{
-    TFileStamp stamp;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(aFileName).constData(), &st) != 0)
-        return stamp;
-    stamp.Exists = true;
-    stamp.Size = qint64(st.st_size);
-    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.Device = quint64(st.st_dev);
-    stamp.Inode = quint64(st.st_ino);
-#else
-    const QFileInfo info(aFileName);
-    if (!info.exists())
-        return stamp;
-    stamp.Exists = true;
-    stamp.Size = info.size();
-    stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-#endif
-    return stamp;
-}
 
 namespace {
 
@@ -54,37 +26,18 @@ enum class TStale
 // a regular file, or an empty file older than a moment.
 TStale TakeOverStale(QLockFile& aLock, const QString& aLockName)
 {
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(aLockName);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0)
+    const TPathEntry entry = TPathEntry::At(aLockName);
+    if (entry.Kind == TPathEntry::None)
         return TStale::None;
-    if (!S_ISREG(st.st_mode)) {
+    if (entry.Kind != TPathEntry::RegularFile)
         // The name only: a link goes, not what it points to; a folder only when empty.
-        const int rc = S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
-        return rc == 0 || errno == ENOENT ? TStale::Removed : TStale::Stuck;
-    }
-    const qint64 ageMs =
-        QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        return RemovePathEntry(aLockName, entry.Kind) ? TStale::Removed : TStale::Stuck;
+    const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - entry.ModifiedMs;
     // Its maker holds a native lock on it from the start, so a lock just
     // made by a live process is never removed here.
-    if (st.st_size == 0 && ageMs > TFileLock::EmptyStaleAfterMs && aLock.removeStaleLockFile())
+    if (entry.Size == 0 && ageMs > TFileLock::EmptyStaleAfterMs && aLock.removeStaleLockFile())
         return TStale::Removed;
-#else
-    Q_UNUSED(aLock);
-    Q_UNUSED(aLockName);
-#endif
     return TStale::None;
-}
-
-bool FolderWritable(const QString& aFileName)
-{
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(QFileInfo(aFileName).absolutePath()).constData(), W_OK) == 0;
-#else
-    Q_UNUSED(aFileName);
-    return true;
-#endif
 }
 
 } // namespace
@@ -99,7 +52,7 @@ TFileLock::TFileLock(const QString& aFileName) : FLock(aFileName + QStringLitera
     for (;;) {
         // No lock can be made there, so the file itself cannot be written
         // either, whatever lock another left.
-        if (!FolderWritable(aFileName))
+        if (!FolderWritable(QFileInfo(aFileName).absolutePath()))
             throw TIniFile::WriteError(aFileName);
         // Before QLockFile looks: it would read a pipe there and wait forever.
         const TStale stale = TakeOverStale(FLock, lockName);

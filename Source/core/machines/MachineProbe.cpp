@@ -1,26 +1,14 @@
 #include "core/machines/MachineProbe.h"
 
-#include "platform/text/Catalog.h"
 #include "core/favourites/uRouzelFavourite.h"
+#include "platform/net/ProbeSockets.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/SocketAddress.h"
+#include "platform/text/Catalog.h"
 
-#include <QElapsedTimer>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
-#include <vector>
-
-#ifdef Q_OS_UNIX
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 QString NormalizedMac(const QString& aMac)
 {
@@ -73,12 +61,6 @@ qint64 SteadyMs()
         .count();
 }
 
-} // namespace
-
-#ifdef Q_OS_UNIX
-
-namespace {
-
 bool IsMachineAddressV4(quint32 aAddress)
 {
     const quint32 top = aAddress >> 24;
@@ -86,49 +68,21 @@ bool IsMachineAddressV4(quint32 aAddress)
     return top != 0 && top != 127 && (aAddress >> 28) != 0xE && aAddress != 0xFFFFFFFF;
 }
 
-bool IsMachineAddress(const sockaddr_storage& aAddress)
+bool IsMachineAddress(const TSocketAddress& aAddress)
 {
-    if (aAddress.ss_family == AF_INET)
-        return IsMachineAddressV4(ntohl(reinterpret_cast<const sockaddr_in*>(&aAddress)->sin_addr.s_addr));
-    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(&aAddress)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        quint32 v4;
-        std::memcpy(&v4, v6.s6_addr + 12, 4);
-        return IsMachineAddressV4(ntohl(v4));
-    }
-    return !IN6_IS_ADDR_UNSPECIFIED(&v6) && !IN6_IS_ADDR_LOOPBACK(&v6) && !IN6_IS_ADDR_MULTICAST(&v6);
-}
-
-bool IsLoopback(const sockaddr_storage& aAddress)
-{
-    if (aAddress.ss_family == AF_INET)
-        return ntohl(reinterpret_cast<const sockaddr_in*>(&aAddress)->sin_addr.s_addr) >> 24 == 127;
-    return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(&aAddress)->sin6_addr);
+    if (aAddress.IsIPv4() || aAddress.IsV4Mapped())
+        return IsMachineAddressV4(aAddress.Ipv4());
+    return !aAddress.IsUnspecified() && !aAddress.IsLoopback() && !aAddress.IsMulticast();
 }
 
 } // namespace
 
 bool IsMachineAddress(const QString& aNumericAddress)
 {
-    const QByteArray text = aNumericAddress.trimmed().toLatin1();
-    sockaddr_storage address{};
-    if (::inet_pton(AF_INET, text.constData(), &reinterpret_cast<sockaddr_in*>(&address)->sin_addr) == 1)
-        address.ss_family = AF_INET;
-    else if (::inet_pton(AF_INET6, text.constData(), &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr) == 1)
-        address.ss_family = AF_INET6;
-    else
-        return true; // a host name: checked once resolved
-    return IsMachineAddress(address);
+    const TSocketAddress address = TSocketAddress::FromNumeric(aNumericAddress.trimmed());
+    // A host name is checked once resolved.
+    return !address.IsValid() || IsMachineAddress(address);
 }
-
-#else
-
-bool IsMachineAddress(const QString&)
-{
-    return true;
-}
-
-#endif
 
 TPacketBudget::TPacketBudget(int aPacketsPerSecond) : FIntervalUs(1000000 / qMax(1, aPacketsPerSecond)) {}
 
@@ -177,142 +131,49 @@ std::optional<TNeighbour> TNetworkProbe::TableEntry(const QString& aAddress, qin
 
 #ifdef Q_OS_UNIX
 
-namespace {
-
-class TSocket
-{
-public:
-    explicit TSocket(int aFd = -1) : FFd(aFd) {}
-    ~TSocket()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TSocket(TSocket&& aOther) noexcept : FFd(aOther.FFd) { aOther.FFd = -1; }
-    TSocket& operator=(TSocket&& aOther) noexcept
-    {
-        std::swap(FFd, aOther.FFd);
-        return *this;
-    }
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-struct TResolved
-{
-    sockaddr_storage Address{};
-    socklen_t Length = 0;
-    QString Text;
-};
-
-std::optional<TResolved> Resolve(const QString& aAddress)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(aAddress.toUtf8().constData(), nullptr, &hints, &list) != 0 || !list)
-        return std::nullopt;
-    TResolved result;
-    std::memcpy(&result.Address, list->ai_addr, list->ai_addrlen);
-    result.Length = list->ai_addrlen;
-    ::freeaddrinfo(list);
-    char text[INET6_ADDRSTRLEN] = {};
-    const void* raw = result.Address.ss_family == AF_INET
-                          ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&result.Address)->sin_addr)
-                          : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&result.Address)->sin6_addr);
-    ::inet_ntop(result.Address.ss_family, raw, text, sizeof text);
-    result.Text = QString::fromLatin1(text);
-    return result;
-}
-
-void SetPort(TResolved& aTarget, quint16 aPort)
-{
-    if (aTarget.Address.ss_family == AF_INET)
-        reinterpret_cast<sockaddr_in*>(&aTarget.Address)->sin_port = htons(aPort);
-    else
-        reinterpret_cast<sockaddr_in6*>(&aTarget.Address)->sin6_port = htons(aPort);
-}
-
-// An echo request over an unprivileged ICMP socket; none where the system
-// does not allow them.
-TSocket SendEcho(TResolved aTarget, bool& aSent)
-{
-    const bool v4 = aTarget.Address.ss_family == AF_INET;
-    TSocket socket(::socket(aTarget.Address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            v4 ? int(IPPROTO_ICMP) : int(IPPROTO_ICMPV6)));
-    if (socket.Fd() < 0)
-        return socket;
-    SetPort(aTarget, 0);
-    // Type, code, checksum, identifier, sequence: the kernel fills in the
-    // identifier and the checksum.
-    unsigned char request[16] = {
-        static_cast<unsigned char>(v4 ? 8 : 128), 0, 0, 0, 0, 0, 0, 1, 'r', 'o', 'u', 'z', 'e', 'l', 0, 0};
-    if (::sendto(socket.Fd(), request, sizeof request, 0, reinterpret_cast<sockaddr*>(&aTarget.Address),
-                 aTarget.Length) == ssize_t(sizeof request))
-        aSent = true;
-    return socket;
-}
-
-// 1 for an echo reply, 0 for anything else, -1 when the socket reports an error.
-int ReadEcho(int aFd, bool aV4)
-{
-    unsigned char reply[256];
-    const ssize_t n = ::recv(aFd, reply, sizeof reply, 0);
-    if (n < 0)
-        return errno == EAGAIN || errno == EINTR ? 0 : -1;
-    return n > 0 && reply[0] == (aV4 ? 0 : 129) ? 1 : 0;
-}
-
-} // namespace
-
 TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
 {
     TProbeEvidence evidence;
     if (FCancelled)
         return evidence;
-    std::optional<TResolved> target = Resolve(aAddress.trimmed());
-    if (!target)
+    const QList<TSocketAddress> found = LookUpHost(aAddress.trimmed()).Addresses;
+    if (found.isEmpty())
         return evidence;
-    if (!IsMachineAddress(target->Address) && !(LoopbackAllowed && IsLoopback(target->Address))) {
+    const TSocketAddress& target = found.first();
+    if (!IsMachineAddress(target) && !(LoopbackAllowed && target.IsLoopback())) {
         evidence.NoMachineAddress = true;
         return evidence;
     }
-    const bool v4 = target->Address.ss_family == AF_INET;
+    // As the neighbour table writes it: no scope.
+    const QString targetText = target.Text(false);
 
     // A machine the kernel confirmed lately needs no packet.
     const qint64 start = SteadyMs();
-    evidence.Neighbour = TableEntry(target->Text, start - TableAgeMs);
+    evidence.Neighbour = TableEntry(targetText, start - TableAgeMs);
     if (evidence.Neighbour && (evidence.Neighbour->State == TNeighbourState::Reachable ||
                                evidence.Neighbour->State == TNeighbourState::Permanent ||
                                evidence.Neighbour->State == TNeighbourState::NoArp))
         return evidence;
 
-    std::vector<TSocket> sockets;
-    std::vector<bool> isEcho;
+    TProbeSockets sockets(target);
     const auto connectTo = [&](quint16 aPort) {
-        TResolved to = *target;
-        SetPort(to, aPort);
-        TSocket socket(::socket(to.Address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (socket.Fd() < 0)
-            return;
-        const int rc = ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to.Address), to.Length);
-        if (rc == 0 || errno == ECONNREFUSED) {
+        switch (sockets.Connect(aPort)) {
+        case TStreamConnect::Connected:
+        case TStreamConnect::Refused:
             evidence.Sent = evidence.TcpAnswered = true;
-        } else if (errno == EINPROGRESS) {
+            break;
+        case TStreamConnect::Pending:
             evidence.Sent = true;
-            sockets.push_back(std::move(socket));
-            isEcho.push_back(false);
+            break;
+        case TStreamConnect::Failed:
+            break;
         }
     };
 
     // The one packet that makes the kernel resolve the address.
     if (!Budget.Take(FCancelled))
         return evidence;
-    sockets.push_back(SendEcho(*target, evidence.Sent));
-    isEcho.push_back(true);
+    evidence.Sent = sockets.SendEcho();
     qsizetype nextPort = 0;
     if (!evidence.Sent && !Ports.isEmpty())
         connectTo(Ports[nextPort++]);
@@ -332,7 +193,7 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
             break;
         // The table, read after our packet left.
         if (!routed && now - sent >= TableAgeMs) {
-            evidence.Neighbour = TableEntry(target->Text, qMax(now - TableAgeMs, sent + 1));
+            evidence.Neighbour = TableEntry(targetText, qMax(now - TableAgeMs, sent + 1));
             const TNeighbour* entry = evidence.Neighbour ? &*evidence.Neighbour : nullptr;
             if (entry) {
                 if (entry->State == TNeighbourState::Reachable || entry->State == TNeighbourState::Permanent ||
@@ -364,40 +225,17 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
         }
         if (routed && nextPort == Ports.size() && answerWait < 0)
             answerWait = now + AnswerWaitMs;
-        std::vector<pollfd> polls;
-        for (size_t i = 0; i < sockets.size(); ++i)
-            polls.push_back(pollfd{sockets[i].Fd(),
-                                   short(sockets[i].Fd() < 0 ? 0
-                                         : isEcho[i]         ? POLLIN
-                                                             : POLLIN | POLLOUT),
-                                   0});
         // In short slices, so that a cancel and the table are seen soon.
-        if (::poll(polls.data(), nfds_t(polls.size()), 100) <= 0)
-            continue;
-        for (size_t i = 0; i < polls.size(); ++i) {
-            if (polls[i].fd < 0 || !polls[i].revents)
-                continue;
-            if (isEcho[i]) {
-                const int echo = ReadEcho(polls[i].fd, v4);
-                if (echo > 0)
-                    evidence.EchoAnswered = true;
-                else if (echo < 0)
-                    sockets[i] = TSocket();
-                continue;
-            }
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(polls[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error == 0 || error == ECONNREFUSED)
-                evidence.TcpAnswered = true;
-            // Anything else (no route, resolution failed) ends this socket.
-            sockets[i] = TSocket();
-        }
+        const TProbeSockets::TAnswers answers = sockets.Wait(100);
+        if (answers.Echo)
+            evidence.EchoAnswered = true;
+        if (answers.Tcp)
+            evidence.TcpAnswered = true;
     }
     // The entry as the round ends, for the decision.
     if (!routed) {
         const qint64 now = SteadyMs();
-        std::optional<TNeighbour> last = TableEntry(target->Text, qMax(now - TableAgeMs, sent + 1));
+        std::optional<TNeighbour> last = TableEntry(targetText, qMax(now - TableAgeMs, sent + 1));
         if (last) {
             if (NeighbourHasMachine(last->State) && last->ConfirmedMsAgo >= 0 && last->ConfirmedMsAgo < now - sent)
                 evidence.ConfirmedInRound = true;
@@ -425,16 +263,13 @@ namespace {
 
 bool IsIpAddress(const QString& aText)
 {
-    unsigned char buffer[16];
-    const QByteArray v4 = aText.toLatin1();
-    if (::inet_pton(AF_INET, v4.constData(), buffer) == 1)
+    if (TSocketAddress::FromNumeric(aText).IsIPv4())
         return true;
     // A zone (fe80::1%eth0) names an interface: one label of its own.
     const qsizetype zone = aText.indexOf(u'%');
-    const QByteArray v6 = (zone < 0 ? aText : aText.first(zone)).toLatin1();
     if (zone >= 0 && (zone + 1 >= aText.size() || zone + 1 + 15 < aText.size()))
         return false;
-    return ::inet_pton(AF_INET6, v6.constData(), buffer) == 1;
+    return TSocketAddress::FromNumeric(zone < 0 ? aText : aText.first(zone)).IsIPv6();
 }
 
 bool IsHostName(const QString& aText)
@@ -462,14 +297,7 @@ bool IsHostName(const QString& aText)
 
 bool Resolves(const QString& aName)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    const bool found = ::getaddrinfo(aName.toUtf8().constData(), nullptr, &hints, &list) == 0 && list;
-    if (list)
-        ::freeaddrinfo(list);
-    return found;
+    return !LookUpHost(aName).Addresses.isEmpty();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/net/UdpClient.h"
 #include "core/favourites/FavouritesModel.h"
 #include "core/favourites/FileLock.h"
+#include "platform/files/FileStamp.h"
 #include "core/remote/Relay.h"
 #include "core/settings/uConfig.h"
 #include "core/favourites/uRouzelFavourite.h"

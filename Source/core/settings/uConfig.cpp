@@ -1,5 +1,7 @@
 #include "core/settings/uConfig.h"
 
+#include "core/favourites/FileLock.h"
+
 #include "platform/text/IntegerText.h"
 #include "platform/system/ProgramPaths.h"
 

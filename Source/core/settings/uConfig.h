@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/files/IniFile.h"
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileStamp.h"
 
 #include <QPoint>
 #include <QString>

@@ -10,8 +10,14 @@ QList<TInterfaceAddress> InterfaceAddresses()
 {
     return {};
 }
+
+QList<TIpv4Network> Ipv4Networks()
+{
+    return {};
+}
 #else
 #include <arpa/inet.h>
+#include <bit>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -98,6 +104,21 @@ QList<TInterfaceAddress> InterfaceAddresses()
         const bool broadcast = i.ifa_addr->sa_family == AF_INET && (i.ifa_flags & IFF_BROADCAST) && i.ifa_broadaddr;
         result.append(
             {name, NumericText(i.ifa_addr, name), broadcast ? NumericText(i.ifa_broadaddr, name) : QString()});
+    });
+    return result;
+}
+
+QList<TIpv4Network> Ipv4Networks()
+{
+    QList<TIpv4Network> result;
+    ForEachAddress([&result](const ifaddrs& i) {
+        if (i.ifa_addr->sa_family != AF_INET || !i.ifa_netmask)
+            return;
+        if (!(i.ifa_flags & IFF_UP) || (i.ifa_flags & IFF_LOOPBACK))
+            return;
+        const quint32 address = ntohl(reinterpret_cast<const sockaddr_in*>(i.ifa_addr)->sin_addr.s_addr);
+        const quint32 mask = ntohl(reinterpret_cast<const sockaddr_in*>(i.ifa_netmask)->sin_addr.s_addr);
+        result.append({QString::fromLocal8Bit(i.ifa_name), address, std::popcount(mask)});
     });
     return result;
 }

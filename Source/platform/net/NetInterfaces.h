@@ -19,3 +19,13 @@ QList<TInterfaceAddress> BroadcastAddresses();
 // Every address of every interface, IPv4 and IPv6, in the system's order:
 // the addresses a socket can be bound to.
 QList<TInterfaceAddress> InterfaceAddresses();
+
+// One IPv4 network of an interface that is up and not loopback.
+struct TIpv4Network
+{
+    QString Interface;
+    quint32 Address = 0; // ours, host byte order
+    int Prefix = 0;      // the netmask's bits
+};
+// Every such network, in the system's order.
+QList<TIpv4Network> Ipv4Networks();

@@ -1,5 +1,6 @@
 #include "platform/net/UdpClient.h"
 
+#include "platform/net/Resolver.h"
 #include "platform/text/Catalog.h"
 #include "platform/text/AsciiText.h"
 
@@ -15,7 +16,6 @@
 using socklen_t = int;
 #else
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -132,15 +132,10 @@ bool ParseIPv6(const QString& aText, TSocketAddress& aAddress)
 {
     if (!aText.contains(u':'))
         return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET6;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_NUMERICHOST;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(aText.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+    const THostLookup lookup = LookUpHost(aText, AF_INET6, TSocketKind::Datagram, true);
+    if (lookup.Addresses.isEmpty())
         return false;
-    aAddress = TSocketAddress(found->ai_addr, int(found->ai_addrlen));
-    freeaddrinfo(found);
+    aAddress = lookup.Addresses.first();
     return true;
 }
 
@@ -157,50 +152,6 @@ struct TWinsock
 #endif
 
 } // namespace
-
-TSocketAddress::TSocketAddress(const void* aAddress, int aSize) : FData(static_cast<const char*>(aAddress), aSize) {}
-
-bool TSocketAddress::IsIPv6() const
-{
-    return IsValid() && reinterpret_cast<const sockaddr*>(FData.constData())->sa_family == AF_INET6;
-}
-
-bool TSocketAddress::IsMulticast() const
-{
-    if (IsIPv6())
-        return IN6_IS_ADDR_MULTICAST(&reinterpret_cast<const sockaddr_in6*>(FData.constData())->sin6_addr);
-    return IsValid() && (ntohl(reinterpret_cast<const sockaddr_in*>(FData.constData())->sin_addr.s_addr) >> 28) == 0xE;
-}
-
-quint32 TSocketAddress::ScopeId() const
-{
-    return IsIPv6() ? reinterpret_cast<const sockaddr_in6*>(FData.constData())->sin6_scope_id : 0;
-}
-
-QString TSocketAddress::Text() const
-{
-    if (!IsValid())
-        return QString();
-    char buffer[INET6_ADDRSTRLEN] = {};
-    if (IsIPv6()) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(FData.constData());
-        ::inet_ntop(AF_INET6, &a->sin6_addr, buffer, sizeof buffer);
-        QString text = QString::fromLatin1(buffer);
-        if (a->sin6_scope_id != 0)
-            text += u'%' + QString::number(a->sin6_scope_id);
-        return text;
-    }
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(FData.constData())->sin_addr, buffer, sizeof buffer);
-    return QString::fromLatin1(buffer);
-}
-
-void TSocketAddress::SetPort(quint16 aPort)
-{
-    if (IsIPv6())
-        reinterpret_cast<sockaddr_in6*>(FData.data())->sin6_port = htons(aPort);
-    else if (IsValid())
-        reinterpret_cast<sockaddr_in*>(FData.data())->sin_port = htons(aPort);
-}
 
 TUdpClient::TUdpClient() : FSocket(NoSocket)
 {
@@ -289,35 +240,14 @@ TSocketAddress TUdpClient::ResolveHost(const QString& aHost, int aFamily)
     if (ParseDottedQuad(host, address))
         return IPv4Address(address);
 
-    addrinfo hints{};
-    hints.ai_family = aFamily;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
-        QString description;
-#ifdef Q_OS_WIN
-        description = rc == WSAHOST_NOT_FOUND ? gettext(QStringLiteral("Host nicht gefunden.")) : SystemErrorText(rc);
-#else
-        if (rc == EAI_NONAME || rc == EAI_NODATA || rc == EAI_ADDRFAMILY)
-            description = gettext(QStringLiteral("Host nicht gefunden."));
-        else if (rc == EAI_SYSTEM)
-            description = SystemErrorText(errno);
-        else
-            description = QString::fromLocal8Bit(gai_strerror(rc));
-#endif
-        RaiseSocketError(rc, description);
-    }
+    const THostLookup lookup = LookUpHost(host, aFamily, TSocketKind::Datagram);
+    if (lookup.Addresses.isEmpty())
+        RaiseSocketError(lookup.Error, lookup.ErrorText);
     // As before IPv6 existed here: the first IPv4 answer when there is one.
-    const addrinfo* chosen = found;
-    for (const addrinfo* a = found; a; a = a->ai_next)
-        if (a->ai_family == AF_INET) {
-            chosen = a;
-            break;
-        }
-    const TSocketAddress result(chosen->ai_addr, int(chosen->ai_addrlen));
-    freeaddrinfo(found);
-    return result;
+    for (const TSocketAddress& a : lookup.Addresses)
+        if (a.Family() == AF_INET)
+            return a;
+    return lookup.Addresses.first();
 }
 
 void TUdpClient::Broadcast(const QByteArray& aData, quint16 aPort, const QString& aHost)

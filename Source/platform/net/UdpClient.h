@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/SocketAddress.h"
 #include "platform/system/Exception.h"
 
 #include <QByteArray>
@@ -17,29 +18,6 @@ class ESocketError : public Exception
 {
 public:
     using Exception::Exception;
-};
-
-// A socket address of either family, held as the system's sockaddr bytes.
-class TSocketAddress
-{
-public:
-    TSocketAddress() = default;
-    // From a sockaddr_in or sockaddr_in6 of aSize bytes.
-    TSocketAddress(const void* aAddress, int aSize);
-
-    bool IsValid() const { return !FData.isEmpty(); }
-    bool IsIPv6() const;
-    bool IsMulticast() const;
-    quint32 ScopeId() const;
-    // Numeric form, with "%" and the scope id for a scoped IPv6 address.
-    QString Text() const;
-    void SetPort(quint16 aPort);
-
-    const void* Data() const { return FData.constData(); }
-    int Size() const { return int(FData.size()); }
-
-private:
-    QByteArray FData;
 };
 
 // One UDP socket at a time, over plain system sockets. Opening binds to

@@ -1,5 +1,7 @@
 #include "platform/system/WindowProblems.h"
 
+#include "platform/net/Resolver.h"
+#include "platform/net/StreamConnect.h"
 #include "platform/text/Catalog.h"
 
 #include <QCoreApplication>
@@ -14,17 +16,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
-#include <netdb.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #endif
 
 #ifndef Q_OS_WIN
@@ -33,49 +24,20 @@ namespace {
 // An X server that is up accepts at once; a second covers a slow network.
 constexpr int DisplayTimeoutMs = 1000;
 
-bool ConnectsWithin(int aFamily, const sockaddr* aAddress, socklen_t aLength)
-{
-    const int fd = ::socket(aFamily, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return false;
-    bool connected = ::connect(fd, aAddress, aLength) == 0;
-    if (!connected && errno == EINPROGRESS) {
-        pollfd poller{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = ::poll(&poller, 1, DisplayTimeoutMs) == 1 &&
-                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-    ::close(fd);
-    return connected;
-}
-
 bool UnixSocketAnswers(const QByteArray& aPath, bool aAbstract)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t offset = aAbstract ? 1 : 0;
-    if (size_t(aPath.size()) + offset >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path + offset, aPath.constData(), size_t(aPath.size()));
-    // An abstract name is the bytes given, without a terminating zero.
-    const auto length =
-        socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(aPath.size()) + (aAbstract ? 0 : 1));
-    return ConnectsWithin(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+    const TSocketAddress address = TSocketAddress::Local(aPath, aAbstract);
+    return address.IsValid() && ConnectsWithin(address, DisplayTimeoutMs);
 }
 
-bool TcpAnswers(const QByteArray& aHost, int aPort)
+bool TcpAnswers(const QString& aHost, int aPort)
 {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(aHost.constData(), QByteArray::number(aPort).constData(), &hints, &found) != 0)
-        return false;
-    bool answers = false;
-    for (const addrinfo* a = found; a && !answers; a = a->ai_next)
-        answers = ConnectsWithin(a->ai_family, a->ai_addr, a->ai_addrlen);
-    ::freeaddrinfo(found);
-    return answers;
+    for (TSocketAddress address : LookUpHost(aHost).Addresses) {
+        address.SetPort(quint16(aPort));
+        if (ConnectsWithin(address, DisplayTimeoutMs))
+            return true;
+    }
+    return false;
 }
 
 // DISPLAY is [protocol/][host]:number[.screen]; an empty host (or "unix")
@@ -101,7 +63,7 @@ bool XDisplayAnswers(const QString& aDisplay)
         const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
         return UnixSocketAnswers(path, true) || UnixSocketAnswers(path, false);
     }
-    return TcpAnswers(host.toLocal8Bit(), 6000 + number);
+    return TcpAnswers(host, 6000 + number);
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "platform/net/NetInterfaces.h"
 #include "platform/net/UdpClient.h"
 
 #include "ExpectException.h"
@@ -219,18 +218,6 @@ private slots:
         VERIFY_THROWS_MESSAGE(ESocketError,
                               QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY),
                               client.Broadcast(QByteArray(102, 'n'), 9, QStringLiteral("::1")));
-    }
-
-    void interfacesOfThisNamespace()
-    {
-        // The suite's namespace holds loopback alone: nothing to broadcast on,
-        // and the combo's list still names lo's addresses.
-        QVERIFY(BroadcastAddresses().isEmpty());
-        QStringList all;
-        for (const TInterfaceAddress& a : InterfaceAddresses())
-            all.append(a.Address + u' ' + a.Interface);
-        QVERIFY2(all.contains(QStringLiteral("127.0.0.1 lo")), qPrintable(all.join(u',')));
-        QVERIFY2(all.contains(QStringLiteral("::1 lo")), qPrintable(all.join(u',')));
     }
 };
 
