@@ -25,7 +25,7 @@ void TWaitProgress::Progress(const QStringList& aWaiting, qint64 aSeconds)
         aWaiting.isEmpty()
             ? QString()
             : gettext(QStringLiteral("Waiting for %1… %2 s")).arg(aWaiting.join(QStringLiteral(", "))).arg(aSeconds);
-    std::fputs((ClearLine + line.toLocal8Bit()).constData(), stderr);
+    std::fputs(QByteArray(ClearLine + line.toLocal8Bit()).constData(), stderr);
     std::fflush(stderr);
 }
 

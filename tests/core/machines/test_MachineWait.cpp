@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Keeps what a wait reported, in order; "progress" and "end" stand for the
@@ -52,17 +54,18 @@ private slots:
         const QString loop =
             QStringLiteral("Loop: 127.0.0.1 is not the address of another machine: not waiting for it");
         const QString other = QStringLiteral("Other has no address: not waiting for it");
-        QTest::newRow("sent on start") << false << QStringList{"-wait", "5"} << QStringList{plain} << 0;
+        QTest::newRow("sent on start") << false << QStringList{u"-wait"_s, u"5"_s} << QStringList{plain} << 0;
         QTest::newRow("sent on start, then -fav")
-            << false << QStringList{"-fav", "loop", "-wait", "5"} << QStringList{plain, loop} << 0;
+            << false << QStringList{u"-fav"_s, u"loop"_s, u"-wait"_s, u"5"_s} << QStringList{plain, loop} << 0;
         QTest::newRow("-fav *, each once")
-            << false << QStringList{"-fav", "*", "-wait", "5"} << QStringList{plain, loop, other} << 0;
-        QTest::newRow("bad -wait") << false << QStringList{"-fav", "*", "-wait", "soon"}
-                                   << QStringList{"-wait needs a number of seconds"} << 1;
+            << false << QStringList{u"-fav"_s, u"*"_s, u"-wait"_s, u"5"_s} << QStringList{plain, loop, other} << 0;
+        QTest::newRow("bad -wait") << false << QStringList{u"-fav"_s, u"*"_s, u"-wait"_s, u"soon"_s}
+                                   << QStringList{u"-wait needs a number of seconds"_s} << 1;
         QTest::newRow("shutdown: -fav only")
-            << true << QStringList{"-shutdown", "-fav", "Loop", "-wait", "5"} << QStringList{loop} << 0;
-        QTest::newRow("shutdown: bad -wait") << true << QStringList{"-shutdown", "-fav", "*", "-wait", "-3"}
-                                             << QStringList{"-wait needs a number of seconds"} << 1;
+            << true << QStringList{u"-shutdown"_s, u"-fav"_s, u"Loop"_s, u"-wait"_s, u"5"_s} << QStringList{loop} << 0;
+        QTest::newRow("shutdown: bad -wait")
+            << true << QStringList{u"-shutdown"_s, u"-fav"_s, u"*"_s, u"-wait"_s, u"-3"_s}
+            << QStringList{u"-wait needs a number of seconds"_s} << 1;
     }
     // With nothing to wait for, no progress line is begun, so none is ended.
     void notWaitedFor()
@@ -71,8 +74,8 @@ private slots:
         QFETCH(QStringList, arguments);
         TNullView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
-        const TStartPara params(QStringList{"rouzel", "-silent"} + arguments);
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
+        const TStartPara params(QStringList{u"rouzel"_s, u"-silent"_s} + arguments);
         TRecordingReport report;
         const int code = shutdown ? WaitForShutDownFavourites(session, params, report)
                                   : WaitForWokenFavourites(session, params, report);

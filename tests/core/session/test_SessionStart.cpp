@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray MacBytes(const QString& aMac)
@@ -49,12 +51,12 @@ private slots:
                                     "[gamma]\nMAC=00:00:00:00:00:03\nSendOnStart=0\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        const bool close = session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"}));
+        const bool close = session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"*"_s}));
         QVERIFY(close);
         QCOMPARE(view.Retranslations, 1);
         QCOMPARE(view.Refills, 1);
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00:00:00:00:00:02", "00:00:00:00:00:01",
-                                               "00:00:00:00:00:02", "00:00:00:00:00:03"}));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:01"_s, u"00:00:00:00:00:02"_s, u"00:00:00:00:00:01"_s,
+                                               u"00:00:00:00:00:02"_s, u"00:00:00:00:00:03"_s}));
         QCOMPARE(FReceiver.Receive().size(), 5);
     }
 
@@ -62,9 +64,9 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY(!session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
+        QVERIFY(!session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s})));
         QCOMPARE(view.Mac, QStringLiteral("00:11:22:33:44:55"));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:55"))});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s))});
     }
 
     void macAndFavTogetherFail()
@@ -73,8 +75,8 @@ private slots:
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         VERIFY_THROWS_MESSAGE(EMyRouzelException, QStringLiteral("MAC address string must be 17 characters long"),
-                              session.Startup(TStartPara(
-                                  QStringList{"rouzel", "-mac", "00:11:22:33:44:55", "-fav", "Office", "-silent"})));
+                              session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s,
+                                                                     u"-fav"_s, u"Office"_s, u"-silent"_s})));
         QVERIFY(FReceiver.Receive(50).isEmpty());
     }
 
@@ -95,7 +97,7 @@ private slots:
                   QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8());
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", value}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, value}));
         QCOMPARE(FReceiver.Receive().size(), sent);
         QCOMPARE(session.SendErrors().size(), sent == 0 ? 1 : 0);
     }
@@ -109,15 +111,16 @@ private slots:
         QTest::addColumn<QString>("message"); // %1 stands for the favourites file
         const QByteArray two =
             QStringLiteral("[Office]\nMAC=00:00:00:00:00:01\n[Büro]\nMAC=00:00:00:00:00:02\n").toUtf8();
-        QTest::newRow("typo") << two << QStringList{"-fav", "Ofice"} << "No favourite is named \"Ofice\" in %1.";
-        QTest::newRow("umlaut not folded") << two << QStringList{"-fav", QStringLiteral("BÜRO")}
+        QTest::newRow("typo") << two << QStringList{u"-fav"_s, u"Ofice"_s}
+                              << u"No favourite is named \"Ofice\" in %1."_s;
+        QTest::newRow("umlaut not folded") << two << QStringList{u"-fav"_s, QStringLiteral("BÜRO")}
                                            << QStringLiteral("No favourite is named \"BÜRO\" in %1.");
-        QTest::newRow("no value") << two << QStringList{"-fav"} << "No favourite is named \"\" in %1.";
+        QTest::newRow("no value") << two << QStringList{u"-fav"_s} << u"No favourite is named \"\" in %1."_s;
         QTest::newRow("name, empty list")
-            << QByteArray() << QStringList{"-fav", "Office"} << "No favourite is named \"Office\" in %1.";
-        QTest::newRow("all, empty list") << QByteArray() << QStringList{"-fav", "*"}
+            << QByteArray() << QStringList{u"-fav"_s, u"Office"_s} << u"No favourite is named \"Office\" in %1."_s;
+        QTest::newRow("all, empty list") << QByteArray() << QStringList{u"-fav"_s, u"*"_s}
                                          << "No favourites are stored in %1.";
-        QTest::newRow("all, no file") << QByteArray("-") << QStringList{"-fav", "*"}
+        QTest::newRow("all, no file") << QByteArray("-") << QStringList{u"-fav"_s, u"*"_s}
                                       << "No favourites are stored in %1.";
     }
     void favMatchingNothingFails()
@@ -130,7 +133,7 @@ private slots:
         message = message.arg(FDir.filePath(QStringLiteral("Favourites.ini")));
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY(session.Startup(TStartPara(QStringList{"rouzel", "-silent"} + arguments)));
+        QVERIFY(session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s} + arguments)));
         QCOMPARE(session.SendErrors(), QStringList{message});
         QCOMPARE(view.Status, message);
         QVERIFY(view.MacHistory.isEmpty());
@@ -147,7 +150,7 @@ private slots:
         TRecordingView view;
         TWakeSession session(view, FDir.path());
         VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, QStringLiteral("MAC address must contain 17 characters!"),
-                              session.Startup(TStartPara(QStringList{"rouzel", "-silent", "-fav", "*"})));
+                              session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"*"_s})));
         QVERIFY(session.Favourites());
         QCOMPARE(session.Favourites()->Count(), 1);
         QCOMPARE((*session.Favourites())[0].Name(), QStringLiteral("b"));
@@ -166,10 +169,10 @@ private slots:
                                     "SendOnStart=1\n[c]\nMAC=00:00:00:00:00:03\nSendOnStart=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        QVERIFY_THROWS_EXCEPTION(EMyRouzelException,
-                                 session.Startup(TStartPara(QStringList{"rouzel", "-mac", "00:11:22:33:44:55"})));
-        QCOMPARE(view.MacHistory, QStringList({"00:00:00:00:00:01", "00-00-00-00-00-02"}));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:00:00:00:00:01"))});
+        QVERIFY_THROWS_EXCEPTION(EMyRouzelException, session.Startup(TStartPara(
+                                                         QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s})));
+        QCOMPARE(view.MacHistory, QStringList({u"00:00:00:00:00:01"_s, u"00-00-00-00-00-02"_s}));
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:01"_s))});
     }
 
     // The start-up's sends share one socket per local address and family,
@@ -183,11 +186,11 @@ private slots:
                                         "\n[C]\nMAC=00:11:22:33:44:03\nSendOnStart=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
-        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:03")),
-                                                         ExpectedPacket(MacBytes("00:11:22:33:44:01")),
-                                                         ExpectedPacket(MacBytes("00:11:22:33:44:03"))}));
-        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:11:22:33:44:02"))});
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
+        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:03"_s)),
+                                                         ExpectedPacket(MacBytes(u"00:11:22:33:44:01"_s)),
+                                                         ExpectedPacket(MacBytes(u"00:11:22:33:44:03"_s))}));
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:11:22:33:44:02"_s))});
         const QList<quint16> ports = FReceiver.SourcePorts().mid(FReceiver.SourcePorts().size() - 3);
         const quint16 port = ports.first();
         QCOMPARE(ports, QList<quint16>(3, port));
@@ -208,8 +211,8 @@ private slots:
         QTest::addColumn<QByteArray>("lastHost");
         QTest::addColumn<QStringList>("woken");
         QTest::addColumn<int>("refused");
-        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{"A", "C"} << 1;
-        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{"A"} << 2;
+        QTest::newRow("refused amid") << QByteArray("127.0.0.1") << QStringList{u"A"_s, u"C"_s} << 1;
+        QTest::newRow("refused last") << QByteArray("10.9.9.9") << QStringList{u"A"_s} << 2;
     }
     void startupRefusedSendInOrder()
     {
@@ -219,7 +222,7 @@ private slots:
         alone.SetBroadcastEnabled(true);
         const QString refusal =
             RaisedMessage<ESocketError>([&] {
-                alone.Broadcast(ExpectedPacket(MacBytes("00:11:22:33:44:02")), 9, QStringLiteral("10.9.9.9"));
+                alone.Broadcast(ExpectedPacket(MacBytes(u"00:11:22:33:44:02"_s)), 9, QStringLiteral("10.9.9.9"));
             }).value_or(QString());
         QVERIFY(!refusal.isEmpty());
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\nHost=10.9.9.9\n"
@@ -227,7 +230,7 @@ private slots:
                                         lastHost + "\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
         QFETCH(int, refused);
         QCOMPARE(session.SendErrors(), QStringList(refused, refusal));
         QTEST(view.Woken, "woken");
@@ -242,8 +245,8 @@ private slots:
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\nAddress=10.9.9.1\n[B]\nMAC=00:11:22:33:44:02\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
-        QCOMPARE(view.Woken, (QStringList{"A", "B"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
+        QCOMPARE(view.Woken, (QStringList{u"A"_s, u"B"_s}));
         QCOMPARE(view.WokenAfter.first(), 1);
         QCOMPARE(view.Statuses.last(), QStringLiteral("Packet sent to 00:11:22:33:44:02"));
         QCOMPARE(FReceiver.Receive().size(), 2);
@@ -257,7 +260,7 @@ private slots:
         WriteFile("Favourites.ini", "[A]\nMAC=00:11:22:33:44:01\n[B]\nMAC=00:11:22:33:44:02\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel", "-fav", "*"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s}));
         const QString bind =
             QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.");
         QCOMPARE(session.SendErrors(), (QStringList{bind, bind}));

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray MacBytes(const QString& aMac)
@@ -52,11 +54,11 @@ private slots:
         QFETCH(QString, mac);
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(session.WakeUp(mac));
         QCOMPARE(view.Status, QStringLiteral("Packet sent to ") + mac);
         QCOMPARE(view.Output,
-                 QStringLiteral("FF FF FF FF FF FF ") + (mac.toUpper().replace(u':', u' ') + u' ').repeated(16));
+                 QStringLiteral("FF FF FF FF FF FF ") + QString(mac.toUpper().replace(u':', u' ') + u' ').repeated(16));
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(mac))});
     }
 
@@ -64,7 +66,7 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         view.Output = QStringLiteral("old output");
         view.Status = QStringLiteral("old status");
         QVERIFY_THROWS_EXCEPTION(EMyRouzelException, session.WakeUp(QStringLiteral("00-11-22-33-44-55")));
@@ -78,7 +80,7 @@ private slots:
         PointAtReceiver("boundIp=192.0.2.1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(!session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(view.Status,
                  QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."));
@@ -91,7 +93,7 @@ private slots:
     {
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         TUdpReceiver other;
         session.Config()->SetPort(other.Port());
         QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
@@ -105,10 +107,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("flags");
-        QTest::newRow("start-up") << QStringList{"rouzel"} << QByteArray("SendOnStart=1\n");
-        QTest::newRow("-fav") << QStringList{"rouzel", "-fav", "Own"} << QByteArray();
-        QTest::newRow("-fav *") << QStringList{"rouzel", "-fav", "*"} << QByteArray();
-        QTest::newRow("schedule") << QStringList{"rouzel"} << QByteArray("SendOnSchedule=1\nSchedule=07:30:00\n");
+        QTest::newRow("start-up") << QStringList{u"rouzel"_s} << QByteArray("SendOnStart=1\n");
+        QTest::newRow("-fav") << QStringList{u"rouzel"_s, u"-fav"_s, u"Own"_s} << QByteArray();
+        QTest::newRow("-fav *") << QStringList{u"rouzel"_s, u"-fav"_s, u"*"_s} << QByteArray();
+        QTest::newRow("schedule") << QStringList{u"rouzel"_s} << QByteArray("SendOnSchedule=1\nSchedule=07:30:00\n");
     }
     void favouriteOwnDestinationAndPassword()
     {
@@ -123,7 +125,8 @@ private slots:
         session.Startup(TStartPara(args));
         if (flags.startsWith("SendOnSchedule"))
             session.SendOnSchedule(QDateTime(QDate(2026, 5, 4), QTime(7, 30), Qt::UTC));
-        const QByteArray expected = ExpectedPacket(MacBytes("00:11:22:33:44:55")) + QByteArray::fromHex("010203040506");
+        const QByteArray expected =
+            ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s)) + QByteArray::fromHex("010203040506");
         QCOMPARE(own.Receive(), QList<QByteArray>{expected});
         QVERIFY(FReceiver.Receive(50).isEmpty());
         QCOMPARE(view.Output.size(), 3 * 108);
@@ -160,7 +163,7 @@ private slots:
                                         QByteArray::number(ownReceiver.Port()) + "\nPassword=01:02:03:04:05:06\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         const TRouzelFavouriteItem* favourite = selected ? &(*session.Favourites())[0] : nullptr;
         QVERIFY(session.WakeField(field, favourite));
         const QByteArray plain = ExpectedPacket(MacBytes(field));
@@ -188,11 +191,11 @@ private slots:
         QFETCH(QByteArray, tail);
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         TRouzelFavouriteItem item(QStringLiteral("Secure"));
         item.SetPassword(password);
         QVERIFY(session.WakeUp(QStringLiteral("00:0A:0B:0C:0D:0E"), &item));
-        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes("00:0A:0B:0C:0D:0E")) + tail});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:0A:0B:0C:0D:0E"_s)) + tail});
     }
 
     // This namespace has no interface that can broadcast: a wake on every
@@ -202,7 +205,7 @@ private slots:
         PointAtReceiver("allInterfaces=1\n");
         TRecordingView view;
         TWakeSession session(view, FDir.path());
-        session.Startup(TStartPara(QStringList{"rouzel"}));
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
         QVERIFY(session.Config()->AllInterfaces());
         QVERIFY(session.WakeUp(QStringLiteral("00:11:22:33:44:55")));
         QCOMPARE(FReceiver.Receive().size(), 1);

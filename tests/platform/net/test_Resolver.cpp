@@ -6,6 +6,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The names come from the hosts file with_files_resolver.sh sets up, where
@@ -40,15 +42,16 @@ private slots:
         QTest::addColumn<int>("family");
         QTest::addColumn<bool>("datagram");
         QTest::addColumn<QStringList>("addresses"); // sorted
-        QTest::newRow("both families") << "both.rouzel.test" << 0 << false << QStringList{"127.0.0.5", "::1"};
-        QTest::newRow("both families, datagram") << "both.rouzel.test" << 0 << true << QStringList{"127.0.0.5", "::1"};
+        QTest::newRow("both families") << u"both.rouzel.test"_s << 0 << false << QStringList{u"127.0.0.5"_s, u"::1"_s};
+        QTest::newRow("both families, datagram")
+            << u"both.rouzel.test"_s << 0 << true << QStringList{u"127.0.0.5"_s, u"::1"_s};
         // glibc's hosts file answers a ::1 line with 127.0.0.1 when IPv4 is asked for.
         QTest::newRow("IPv4 asked for") << "both.rouzel.test" << int(AF_INET) << false
-                                        << QStringList{"127.0.0.1", "127.0.0.5"};
-        QTest::newRow("IPv6 asked for") << "both.rouzel.test" << int(AF_INET6) << true << QStringList{"::1"};
-        QTest::newRow("only IPv6") << "only-six.rouzel.test" << 0 << false << QStringList{"::1"};
-        QTest::newRow("numeric") << "127.0.0.9" << 0 << false << QStringList{"127.0.0.9"};
-        QTest::newRow("numeric IPv6 with a scope") << "fe80::1%1" << 0 << true << QStringList{"fe80::1%1"};
+                                        << QStringList{u"127.0.0.1"_s, u"127.0.0.5"_s};
+        QTest::newRow("IPv6 asked for") << u"both.rouzel.test"_s << int(AF_INET6) << true << QStringList{u"::1"_s};
+        QTest::newRow("only IPv6") << u"only-six.rouzel.test"_s << 0 << false << QStringList{u"::1"_s};
+        QTest::newRow("numeric") << u"127.0.0.9"_s << 0 << false << QStringList{u"127.0.0.9"_s};
+        QTest::newRow("numeric IPv6 with a scope") << u"fe80::1%1"_s << 0 << true << QStringList{u"fe80::1%1"_s};
     }
     void forward()
     {
