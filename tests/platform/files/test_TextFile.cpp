@@ -20,7 +20,9 @@ QByteArray Straddling(qsizetype aAt, const QByteArray& aLineEnd, const QByteArra
 {
     QByteArray bytes = aStart + "[B\xC3\xBCro]" + aLineEnd;
     int n = 0;
-    const auto line = [&aLineEnd](int aN) { return "k" + QByteArray::number(aN) + "=B\xC3\xBCro" + aLineEnd; };
+    const auto line = [&aLineEnd](int aN) -> QByteArray {
+        return "k" + QByteArray::number(aN) + "=B\xC3\xBCro" + aLineEnd;
+    };
     while (bytes.size() + line(n).size() < aAt - 200)
         bytes += line(n++);
     const QByteArray head = "k" + QByteArray::number(n) + "=B";
