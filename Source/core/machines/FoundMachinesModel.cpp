@@ -3,14 +3,6 @@
 #include "core/machines/MachineProbe.h"
 #include "platform/text/Catalog.h"
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#endif
-
 void TFoundMachinesModel::AddMachine(const TFoundMachine& aMachine)
 {
     for (int row = 0; row < FMachines.size(); ++row) {
@@ -70,12 +62,8 @@ QVariant TFoundMachinesModel::data(const QModelIndex& aIndex, int aRole) const
     if (!checkIndex(aIndex, CheckIndexOption::IndexIsValid))
         return {};
     const TFoundMachine& machine = FMachines[aIndex.row()];
-    if (aRole == SortRole && aIndex.column() == ColAddress) {
-        QByteArray key(17, '\0');
-        key[0] = machine.Family == AF_INET ? 0 : 1;
-        ::inet_pton(machine.Family, machine.Address.toLatin1().constData(), key.data() + 1);
-        return key;
-    }
+    if (aRole == SortRole && aIndex.column() == ColAddress)
+        return AddressSortKey(machine);
     if (aRole != Qt::DisplayRole && aRole != SortRole && aRole != Qt::ToolTipRole)
         return {};
     switch (aIndex.column()) {

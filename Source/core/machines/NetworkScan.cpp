@@ -11,10 +11,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-// IPv4 first, then IPv6; numeric order within each.
-QByteArray AddressKey(const TFoundMachine& aMachine)
+QByteArray AddressSortKey(const TFoundMachine& aMachine)
 {
     const TSocketAddress address = TSocketAddress::FromNumeric(aMachine.Address);
     QByteArray key(17, '\0');
@@ -24,12 +21,11 @@ QByteArray AddressKey(const TFoundMachine& aMachine)
     return key;
 }
 
-} // namespace
-
 void SortByAddress(QList<TFoundMachine>& aMachines)
 {
-    std::stable_sort(aMachines.begin(), aMachines.end(),
-                     [](const TFoundMachine& a, const TFoundMachine& b) { return AddressKey(a) < AddressKey(b); });
+    std::stable_sort(aMachines.begin(), aMachines.end(), [](const TFoundMachine& a, const TFoundMachine& b) {
+        return AddressSortKey(a) < AddressSortKey(b);
+    });
 }
 
 QString PrintableHostName(const QString& aName)

@@ -23,6 +23,8 @@ struct TFoundMachine
 
 // Sorts IPv4 before IPv6, each by the numeric address.
 void SortByAddress(QList<TFoundMachine>& aMachines);
+// The order SortByAddress keeps: IPv4 first, then IPv6; numeric order within each.
+QByteArray AddressSortKey(const TFoundMachine& aMachine);
 
 // A host name that can be shown on one line: a name with a control
 // character in it (C0, DEL or C1) is no name and gives an empty text.
