@@ -2,6 +2,7 @@
 
 #include "platform/text/Catalog.h"
 #include "core/favourites/uRouzelFavourite.h"
+#include "platform/files/PathEntry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -159,21 +158,18 @@ QString TSshRunner::ControlDirectory()
 {
 #ifdef Q_OS_UNIX
     const QString runtime = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir()
-                            ? QString(runtime + QStringLiteral("/rouzel-ssh"))
-                            : QString(QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(::getuid()));
+    const QString dir =
+        !runtime.isEmpty() && QFileInfo(runtime).isDir()
+            ? QString(runtime + QStringLiteral("/rouzel-ssh"))
+            : QString(QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(CurrentUserId()));
     // ssh reads the path as a configuration value with % tokens.
     for (const QChar c : dir)
         if (IsControlOrSpace(c) || c == u'%' || c == u'"' || c == u'\'')
             return QString();
-    const QByteArray path = QFile::encodeName(dir);
-    ::mkdir(path.constData(), 0700);
-    struct stat info
-    {
-    };
+    MakeFolder(dir, 0700);
+    const TPathEntry entry = TPathEntry::At(dir);
     // Someone else's folder, or one others may enter, could hand us their socket.
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
+    if (entry.Kind != TPathEntry::Directory || !entry.Ours || entry.Permissions & 077)
         return QString();
     return dir;
 #else

@@ -1,5 +1,6 @@
 #include "gui/tray/InstanceServer.h"
 
+#include "platform/files/PathEntry.h"
 #include "platform/text/Catalog.h"
 #include "platform/system/Log.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -80,23 +80,17 @@ int ConnectTo(const QString& aPath)
 
 bool PrepareSocketFolder(const QString& aFolder, QString& aError)
 {
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(aFolder));
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+    const QString path = QDir::cleanPath(aFolder);
+    if (!MakeFolder(path, 0700)) {
         aError = SystemError(errno);
         return false;
     }
-    struct stat info
-    {
-    };
-    if (::lstat(path.constData(), &info) != 0) {
-        aError = SystemError(errno);
+    const TPathEntry entry = TPathEntry::At(path);
+    if (entry.Kind != TPathEntry::Directory || !entry.Ours) {
+        aError = QStringLiteral("%1 is not a folder of this user's").arg(path);
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        aError = QStringLiteral("%1 is not a folder of this user's").arg(QFile::decodeName(path));
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+    if ((entry.Permissions & 077) != 0 && !SetPermissions(path, 0700)) {
         aError = SystemError(errno);
         return false;
     }
@@ -109,7 +103,7 @@ THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& 
     if (socket.Get() < 0)
         return THandOverResult::NoneRunning;
     // The folder is the user's own; the peer is checked all the same.
-    if (PeerUid(socket.Get()) != qint64(::getuid())) {
+    if (PeerUid(socket.Get()) != CurrentUserId()) {
         aError = gettext(QStringLiteral("The program at %1 belongs to another user.")).arg(aSocketPath);
         return THandOverResult::Failed;
     }
@@ -186,7 +180,7 @@ void TInstanceServer::Accept()
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // Another user must never reach the window: its wakes would be ours.
-        if (PeerUid(int(socket->socketDescriptor())) != qint64(::getuid())) {
+        if (PeerUid(int(socket->socketDescriptor())) != CurrentUserId()) {
             qCWarning(RouzelLog) << "a hand-over from another user was refused";
             socket->abort();
             socket->deleteLater();

@@ -1,6 +1,8 @@
 #include "platform/files/PathEntry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -18,6 +20,8 @@ TPathEntry TPathEntry::At(const QString& aPath)
     entry.Kind = S_ISREG(st.st_mode) ? RegularFile : S_ISDIR(st.st_mode) ? Directory : Other;
     entry.Size = qint64(st.st_size);
     entry.ModifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    entry.Ours = st.st_uid == ::getuid();
+    entry.Permissions = int(st.st_mode & 0777);
 #else
     Q_UNUSED(aPath);
 #endif
@@ -43,5 +47,35 @@ bool FolderWritable(const QString& aFolder)
 #else
     Q_UNUSED(aFolder);
     return true;
+#endif
+}
+
+bool MakeFolder(const QString& aPath, int aPermissions)
+{
+#ifdef Q_OS_UNIX
+    return ::mkdir(QFile::encodeName(aPath).constData(), mode_t(aPermissions)) == 0 || errno == EEXIST;
+#else
+    Q_UNUSED(aPermissions);
+    return QDir().mkdir(aPath) || QFileInfo(aPath).exists();
+#endif
+}
+
+bool SetPermissions(const QString& aPath, int aPermissions)
+{
+#ifdef Q_OS_UNIX
+    return ::chmod(QFile::encodeName(aPath).constData(), mode_t(aPermissions)) == 0;
+#else
+    Q_UNUSED(aPath);
+    Q_UNUSED(aPermissions);
+    return true;
+#endif
+}
+
+qint64 CurrentUserId()
+{
+#ifdef Q_OS_UNIX
+    return qint64(::getuid());
+#else
+    return 0;
 #endif
 }

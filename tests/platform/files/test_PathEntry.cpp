@@ -78,6 +78,32 @@ private slots:
         QVERIFY(FolderWritable(dir.path()));
         QVERIFY(!FolderWritable(dir.filePath(QStringLiteral("missing"))));
     }
+
+    // The sockets' folders: made private, a folder that is there is kept as
+    // it is for the caller to judge, and what a link points to is never made.
+    void privateFolders()
+    {
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made"));
+        QVERIFY(MakeFolder(made, 0700));
+        TPathEntry entry = TPathEntry::At(made);
+        QCOMPARE(entry.Kind, TPathEntry::Directory);
+        QVERIFY(entry.Ours);
+        QCOMPARE(entry.Permissions, 0700);
+
+        QVERIFY(SetPermissions(made, 0755));
+        QVERIFY(MakeFolder(made, 0700));
+        QCOMPARE(TPathEntry::At(made).Permissions, 0755);
+
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), link));
+        QVERIFY(MakeFolder(link, 0700));
+        QCOMPARE(TPathEntry::At(link).Kind, TPathEntry::Other);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+
+        QVERIFY(!MakeFolder(dir.filePath(QStringLiteral("no/parent")), 0700));
+        QVERIFY(!SetPermissions(dir.filePath(QStringLiteral("missing")), 0700));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPathEntry)
