@@ -1,6 +1,7 @@
 #include "gui/tray/InstanceServer.h"
 
 #include "platform/files/PathEntry.h"
+#include "platform/net/LocalConnection.h"
 #include "platform/text/Catalog.h"
 #include "platform/system/Log.h"
 
@@ -11,10 +12,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,56 +21,6 @@ constexpr int ReadTimeoutMs = 2000;
 QString SystemError(int aError)
 {
     return QString::fromLocal8Bit(std::strerror(aError));
-}
-
-// The uid of the process at the other end of a local socket, or -1.
-qint64 PeerUid(int aSocket)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(aSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
-        return -1;
-    return credentials.uid;
-}
-
-class TFd
-{
-public:
-    explicit TFd(int aFd) : FFd(aFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-// Connects to aPath; the socket, or -1 with errno set.
-int ConnectTo(const QString& aPath)
-{
-    const QByteArray path = QFile::encodeName(aPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
 }
 
 } // namespace
@@ -99,42 +46,17 @@ bool PrepareSocketFolder(const QString& aFolder, QString& aError)
 
 THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& aMessage, QString& aError)
 {
-    const TFd socket(ConnectTo(aSocketPath));
-    if (socket.Get() < 0)
+    TLocalConnection socket(aSocketPath);
+    if (!socket.Connected())
         return THandOverResult::NoneRunning;
     // The folder is the user's own; the peer is checked all the same.
-    if (PeerUid(socket.Get()) != CurrentUserId()) {
+    if (socket.PeerUserId() != CurrentUserId()) {
         aError = gettext(QStringLiteral("The program at %1 belongs to another user.")).arg(aSocketPath);
         return THandOverResult::Failed;
     }
-    qsizetype sent = 0;
-    while (sent < aMessage.size()) {
-        const ssize_t n =
-            ::send(socket.Get(), aMessage.constData() + sent, size_t(aMessage.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            aError = SystemError(errno);
-            return THandOverResult::Failed;
-        }
-        sent += n;
-    }
-    QByteArray answer;
-    pollfd wait{socket.Get(), POLLIN, 0};
-    while (!answer.endsWith('\n') && answer.size() < 64) {
-        const int ready = ::poll(&wait, 1, AnswerTimeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[64];
-        const ssize_t n = ::recv(socket.Get(), buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        answer.append(buffer, n);
-    }
+    if (!socket.SendAll(aMessage, aError))
+        return THandOverResult::Failed;
+    const QByteArray answer = socket.ReceiveLine(64, AnswerTimeoutMs);
     if (answer == HandOverAccepted)
         return THandOverResult::Done;
     aError = gettext(QStringLiteral("The running Rouzel did not take the command line."));
@@ -159,12 +81,7 @@ bool TInstanceServer::Listen(const QString& aSocketPath)
     if (FServer->serverError() != QAbstractSocket::AddressInUseError)
         return false;
     // A socket nobody accepts on is what a killed program left.
-    const int other = ConnectTo(aSocketPath);
-    if (other >= 0) {
-        ::close(other);
-        return false;
-    }
-    if (errno != ECONNREFUSED)
+    if (!TLocalConnection(aSocketPath).Refused())
         return false;
     QLocalServer::removeServer(aSocketPath);
     return FServer->listen(aSocketPath);
@@ -180,7 +97,7 @@ void TInstanceServer::Accept()
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // Another user must never reach the window: its wakes would be ours.
-        if (PeerUid(int(socket->socketDescriptor())) != CurrentUserId()) {
+        if (LocalPeerUserId(socket->socketDescriptor()) != CurrentUserId()) {
             qCWarning(RouzelLog) << "a hand-over from another user was refused";
             socket->abort();
             socket->deleteLater();

@@ -1,0 +1,96 @@
+#include "platform/net/LocalConnection.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+TLocalConnection::TLocalConnection(const QString& aPath)
+{
+    const QByteArray path = QFile::encodeName(aPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path)) {
+        FError = ENAMETOOLONG;
+        return;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        FError = errno;
+        return;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        FError = errno;
+        ::close(fd);
+        return;
+    }
+    FFd = fd;
+}
+
+TLocalConnection::~TLocalConnection()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool TLocalConnection::Refused() const
+{
+    return FFd < 0 && FError == ECONNREFUSED;
+}
+
+qint64 TLocalConnection::PeerUserId() const
+{
+    return LocalPeerUserId(FFd);
+}
+
+bool TLocalConnection::SendAll(const QByteArray& aData, QString& aError)
+{
+    qsizetype sent = 0;
+    while (sent < aData.size()) {
+        const ssize_t n = ::send(FFd, aData.constData() + sent, size_t(aData.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            aError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+QByteArray TLocalConnection::ReceiveLine(qsizetype aLimit, int aTimeoutMs)
+{
+    QByteArray line;
+    pollfd wait{FFd, POLLIN, 0};
+    while (FFd >= 0 && !line.endsWith('\n') && line.size() < aLimit) {
+        const int ready = ::poll(&wait, 1, aTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[64];
+        const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        line.append(buffer, n);
+    }
+    return line;
+}
+
+qint64 LocalPeerUserId(qintptr aDescriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (aDescriptor < 0 || ::getsockopt(int(aDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof credentials)
+        return -1;
+    return credentials.uid;
+}
