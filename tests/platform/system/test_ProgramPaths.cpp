@@ -7,7 +7,7 @@
 
 // Catalogs and the window module are found from the program's folder in both
 // install layouts; which one a folder is follows from what lies around it.
-class TestProgramFiles : public QObject
+class TestProgramPaths : public QObject
 {
     Q_OBJECT
 
@@ -73,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgramFiles)
-#include "test_ProgramFiles.moc"
+QTEST_GUILESS_MAIN(TestProgramPaths)
+#include "test_ProgramPaths.moc"
