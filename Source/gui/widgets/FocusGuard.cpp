@@ -68,8 +68,11 @@ bool TFocusGuardFilter::eventFilter(QObject* aWatched, QEvent* aEvent)
         break;
     case QEvent::KeyPress:
         // The key on its way to the focused control, which would hand the focus on.
-        if (aWatched == QApplication::focusWidget() && MovesFocus(*static_cast<QKeyEvent*>(aEvent)))
-            if (IFocusGuard* guard = FocusGuard())
+        // Its window's focus, not the application's: a window the system has not
+        // made active again (no window manager) still gets its keys.
+        if (auto* widget = qobject_cast<QWidget*>(aWatched);
+            widget && widget == widget->window()->focusWidget() && MovesFocus(*static_cast<QKeyEvent*>(aEvent)))
+            if (auto* guard = dynamic_cast<IFocusGuard*>(widget))
                 guard->CheckLeave();
         break;
     default:

@@ -463,6 +463,23 @@ private slots:
         QCOMPARE(clicks.count(), 0);
     }
 
+    // Without a window manager a window is not made active again after a
+    // message box, and still gets its keys: Tab is refused all the same.
+    void refusesTabWhileItsWindowIsInactive()
+    {
+        auto* other = new QWidget;
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        Type(QStringLiteral("00a1"));
+        QTest::keyClick(FField, Qt::Key_Tab);
+        QCOMPARE(Boxes().Errors, QStringList{Refusal});
+        QCOMPARE(FWindow->focusWidget(), FField);
+        delete other;
+        FWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FWindow));
+    }
+
     void mayBeLeft_data()
     {
         QTest::addColumn<QString>("typed");
