@@ -1,5 +1,7 @@
 #include "core/machines/MachineMonitor.h"
 
+#include "FakeClocks.h"
+
 #include <QMutex>
 #include <QSignalSpy>
 #include <QWaitCondition>
@@ -82,20 +84,9 @@ private:
 
 Q_DECLARE_METATYPE(TFavouriteState)
 
-class TestMachineMonitor : public QObject
+class TestMachineMonitor : public QObject, protected TFakeClocks
 {
     Q_OBJECT
-
-    qint64 FNow = 0;
-    QDateTime FWall;
-
-    void UseFakeClocks(TMachineStates& aStates)
-    {
-        FNow = 0;
-        FWall = QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
-        aStates.Clock = [this] { return FNow; };
-        aStates.WallClock = [this] { return FWall.addMSecs(FNow); };
-    }
 
 private slots:
     // The monitor probes only while active, on another thread, one at a time.

@@ -1,6 +1,8 @@
 #include "core/machines/MachineStates.h"
 #include "platform/text/TimeText.h"
 
+#include "FakeClocks.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,20 +33,9 @@ TProbeVerdict Verdict(TMachineState aState, const char* aHow)
 Q_DECLARE_METATYPE(QList<TStep>)
 Q_DECLARE_METATYPE(TFavouriteState)
 
-class TestMachineStates : public QObject
+class TestMachineStates : public QObject, protected TFakeClocks
 {
     Q_OBJECT
-
-    qint64 FNow = 0;
-    QDateTime FWall;
-
-    void UseFakeClocks(TMachineStates& aStates)
-    {
-        FNow = 0;
-        FWall = QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
-        aStates.Clock = [this] { return FNow; };
-        aStates.WallClock = [this] { return FWall.addMSecs(FNow); };
-    }
 
 private slots:
     void waitAfterAWake_data()

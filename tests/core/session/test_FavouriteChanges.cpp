@@ -5,6 +5,7 @@
 #include "ExpectException.h"
 #include "RecordingView.h"
 #include "TestFiles.h"
+#include "TwoWindows.h"
 #include "WriteLimit.h"
 
 #include <QDir>
@@ -62,20 +63,9 @@ TRouzelFavouriteItem Values(const QString& aName, const QString& aMac)
 
 // Changes of the favourites and settings as transactions on their files:
 // two windows (two sessions, or two processes) over one folder.
-class TestFavouriteChanges : public QObject
+class TestFavouriteChanges : public QObject, protected TTwoWindows
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    TNullView FView;
-
-    QString File(const char* aName) const { return FDir->filePath(QString::fromLatin1(aName)); }
-    std::unique_ptr<TWakeSession> Window()
-    {
-        auto session = std::make_unique<TWakeSession>(FView, FDir->path());
-        session->Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
-        return session;
-    }
 
 private slots:
     void init()

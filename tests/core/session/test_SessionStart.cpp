@@ -3,6 +3,7 @@
 
 #include "ExpectException.h"
 #include "RecordingView.h"
+#include "SessionFolder.h"
 #include "TestFiles.h"
 #include "UdpReceiver.h"
 
@@ -19,30 +20,12 @@ QByteArray MacBytes(const QString& aMac)
 
 } // namespace
 
-class TestSessionStart : public QObject
+class TestSessionStart : public QObject, protected TSessionFolder
 {
     Q_OBJECT
 
-    QTemporaryDir FDir;
-    TUdpReceiver FReceiver;
-
-    void WriteFile(const char* aName, const QByteArray& aData)
-    {
-        ::WriteFile(FDir.filePath(QString::fromLatin1(aName)), aData);
-    }
-    void PointAtReceiver(const QByteArray& aExtra = QByteArray())
-    {
-        WriteFile("settings.ini",
-                  "[settings]\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n" + aExtra);
-    }
-
 private slots:
-    void init()
-    {
-        QFile::remove(FDir.filePath(QStringLiteral("Favourites.ini")));
-        PointAtReceiver();
-        FReceiver.Receive(10);
-    }
+    void init() { ResetFolder(); }
 
     void startupOrder()
     {

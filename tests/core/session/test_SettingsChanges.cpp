@@ -3,6 +3,7 @@
 
 #include "RecordingView.h"
 #include "TestFiles.h"
+#include "TwoWindows.h"
 
 #include <QtTest>
 
@@ -16,20 +17,9 @@ const QByteArray Settings = "[settings]\nlanguage=en\nhost=127.0.0.1\nport=9\n"
 
 // Changes of the settings as transactions on settings.ini: two windows
 // (two sessions) over one folder.
-class TestSettingsChanges : public QObject
+class TestSettingsChanges : public QObject, protected TTwoWindows
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    TNullView FView;
-
-    QString File(const char* aName) const { return FDir->filePath(QString::fromLatin1(aName)); }
-    std::unique_ptr<TWakeSession> Window()
-    {
-        auto session = std::make_unique<TWakeSession>(FView, FDir->path());
-        session->Startup(TStartPara(QStringList{QStringLiteral("rouzel")}));
-        return session;
-    }
 
 private slots:
     void init()
