@@ -29,37 +29,44 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetSendOnStart(aRouzelFavouriteItem.SendOnStart());
     SetSendOnSchedule(aRouzelFavouriteItem.SendOnSchedule());
     SetSchedule(aRouzelFavouriteItem.Schedule());
-    SetHost(aRouzelFavouriteItem.Host());
-    SetPort(aRouzelFavouriteItem.Port());
-    SetPassword(aRouzelFavouriteItem.Password());
-    SetAddress(aRouzelFavouriteItem.Address());
-    SetRelay(aRouzelFavouriteItem.Relay());
-    SetShutdown(aRouzelFavouriteItem.Shutdown());
-    SetShutdownCommand(aRouzelFavouriteItem.ShutdownCommand());
-    FOtherLines = aRouzelFavouriteItem.FOtherLines;
+    // Checked when they were set there.
+    FMore = aRouzelFavouriteItem.FMore;
+}
+
+const QString& TRouzelFavouriteItem::NoText()
+{
+    static const QString none;
+    return none;
+}
+
+void TRouzelFavouriteItem::SetPort(std::optional<quint16> aValue)
+{
+    if (FMore || aValue)
+        FMore.Get().Port = aValue;
 }
 
 void TRouzelFavouriteItem::SetPassword(const QString& aValue)
 {
     CheckPassword(aValue);
-    FPassword = aValue;
+    SetMore(&TMore::Password, aValue);
 }
 
 void TRouzelFavouriteItem::SetRelay(const QString& aValue)
 {
     CheckSshDestination(QStringLiteral("Relay"), aValue);
-    FRelay = aValue;
+    SetMore(&TMore::Relay, aValue);
 }
 
 void TRouzelFavouriteItem::SetShutdown(const QString& aValue)
 {
     CheckSshDestination(QStringLiteral("Shutdown"), aValue);
-    FShutdown = aValue;
+    SetMore(&TMore::Shutdown, aValue);
 }
 
 QString TRouzelFavouriteItem::EffectiveShutdownCommand() const
 {
-    return FShutdownCommand.trimmed().isEmpty() ? DefaultShutdownCommand : FShutdownCommand;
+    const QString& command = ShutdownCommand();
+    return command.trimmed().isEmpty() ? DefaultShutdownCommand : command;
 }
 
 QByteArray TRouzelFavouriteItem::CheckPassword(const QString& aText)
@@ -92,15 +99,38 @@ const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("S
 
 void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
 {
-    SetMAC(aIni.ReadStringAt(aSection, KeyMac, QString()));
-    SetSendOnStart(aIni.ReadIntegerAt(aSection, KeySendOnStart, 0) != 0);
-    SetSendOnSchedule(aIni.ReadIntegerAt(aSection, KeySendOnSchedule, 0) != 0);
-    const auto time = aTimeFormat.Parse(aIni.ReadStringAt(aSection, KeySchedule, QString()));
+    // One pass over the section's lines; as a look-up by key would, the
+    // first line of a key counts.
+    enum TKey { Mac, SendOnStart, SendOnSchedule, Schedule, Host, Port, Password, Address, Relay, Shutdown, ShutdownCommand, KeyCount };
+    static const QString* const keys[KeyCount] = {&KeyMac,      &KeySendOnStart, &KeySendOnSchedule, &KeySchedule,
+                                                  &KeyHost,     &KeyPort,        &KeyPassword,       &KeyAddress,
+                                                  &KeyRelay,    &KeyShutdown,    &KeyShutdownCommand};
+    QStringView values[KeyCount];
+    bool found[KeyCount] = {};
+    QStringList otherLines;
+    aIni.ForEachKeyAt(aSection, [&](QStringView aKey, QStringView aValue, QStringView aLine) {
+        for (int k = 0; k < KeyCount; ++k) {
+            if (SameTextAscii(aKey, *keys[k])) {
+                if (!found[k]) {
+                    found[k] = true;
+                    values[k] = aValue;
+                }
+                return;
+            }
+        }
+        otherLines.append(aLine.toString());
+    });
+    const auto text = [&](TKey aKey) { return found[aKey] ? values[aKey].toString() : QString(); };
+
+    SetMAC(text(Mac));
+    SetSendOnStart(TIniFile::IntegerValue(values[SendOnStart], 0) != 0);
+    SetSendOnSchedule(TIniFile::IntegerValue(values[SendOnSchedule], 0) != 0);
+    const auto time = aTimeFormat.Parse(values[Schedule]);
     SetSchedule(time ? TimeToFraction(*time) : 0.0);
-    SetHost(aIni.ReadStringAt(aSection, KeyHost, QString()));
+    SetHost(text(Host));
     // As the dialog takes it: a port out of range or not a number is refused,
     // never bent into another port or dropped by the next save.
-    const QString port = aIni.ReadStringAt(aSection, KeyPort, QString());
+    const QString port = text(Port);
     try {
         SetPort(CheckPort(port));
     } catch (const ERouzelFavouriteException&) {
@@ -109,13 +139,13 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
                                    "65535, or empty."))
                 .arg(Name(), port));
     }
-    SetPassword(aIni.ReadStringAt(aSection, KeyPassword, QString()));
-    SetAddress(aIni.ReadStringAt(aSection, KeyAddress, QString()));
-    SetRelay(aIni.ReadStringAt(aSection, KeyRelay, QString()));
-    SetShutdown(aIni.ReadStringAt(aSection, KeyShutdown, QString()));
-    SetShutdownCommand(aIni.ReadStringAt(aSection, KeyShutdownCommand, QString()));
-    FOtherLines = aIni.OtherLinesAt(aSection, {KeyMac, KeySendOnStart, KeySendOnSchedule, KeySchedule, KeyHost, KeyPort,
-                                               KeyPassword, KeyAddress, KeyRelay, KeyShutdown, KeyShutdownCommand});
+    SetPassword(text(Password));
+    SetAddress(text(Address));
+    SetRelay(text(Relay));
+    SetShutdown(text(Shutdown));
+    SetShutdownCommand(text(ShutdownCommand));
+    if (FMore || !otherLines.isEmpty())
+        FMore.Get().OtherLines = std::move(otherLines);
 }
 
 void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const
@@ -126,21 +156,23 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
     aWriter.WriteString(KeySendOnSchedule, SendOnSchedule() ? on : off);
     aWriter.WriteString(KeySchedule, aTimeFormat.Format(FractionToTime(Schedule())));
     // Only what is set, so a file without these keys is written as before.
-    if (!FHost.isEmpty())
-        aWriter.WriteString(KeyHost, FHost);
-    if (FPort)
-        aWriter.WriteString(KeyPort, QString::number(*FPort));
-    if (!FPassword.isEmpty())
-        aWriter.WriteString(KeyPassword, FPassword);
-    if (!FAddress.isEmpty())
-        aWriter.WriteString(KeyAddress, FAddress);
-    if (!FRelay.isEmpty())
-        aWriter.WriteString(KeyRelay, FRelay);
-    if (!FShutdown.isEmpty())
-        aWriter.WriteString(KeyShutdown, FShutdown);
-    if (!FShutdownCommand.isEmpty())
-        aWriter.WriteString(KeyShutdownCommand, FShutdownCommand);
-    for (const QString& line : FOtherLines)
+    if (!FMore)
+        return;
+    if (!FMore->Host.isEmpty())
+        aWriter.WriteString(KeyHost, FMore->Host);
+    if (FMore->Port)
+        aWriter.WriteString(KeyPort, QString::number(*FMore->Port));
+    if (!FMore->Password.isEmpty())
+        aWriter.WriteString(KeyPassword, FMore->Password);
+    if (!FMore->Address.isEmpty())
+        aWriter.WriteString(KeyAddress, FMore->Address);
+    if (!FMore->Relay.isEmpty())
+        aWriter.WriteString(KeyRelay, FMore->Relay);
+    if (!FMore->Shutdown.isEmpty())
+        aWriter.WriteString(KeyShutdown, FMore->Shutdown);
+    if (!FMore->ShutdownCommand.isEmpty())
+        aWriter.WriteString(KeyShutdownCommand, FMore->ShutdownCommand);
+    for (const QString& line : FMore->OtherLines)
         aWriter.WriteLine(line);
 }
 

@@ -39,7 +39,7 @@ public:
     bool SendOnSchedule() const { return FSendOnSchedule; }
     TTime Schedule() const { return FSchedule; }
     // The machine's own IP address or host name, for telling whether it is up.
-    const QString& Address() const { return FAddress; }
+    const QString& Address() const { return FMore ? FMore->Address : NoText(); }
 
     void SetName(const QString& aValue) { FName = aValue; }
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
@@ -47,31 +47,31 @@ public:
     void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
     void SetSchedule(TTime aValue) { FSchedule = aValue; }
-    void SetAddress(const QString& aValue) { FAddress = aValue; }
+    void SetAddress(const QString& aValue) { SetMore(&TMore::Address, aValue); }
 
     // Where this favourite's packet goes; empty (none) means the settings' host and port.
-    const QString& Host() const { return FHost; }
-    std::optional<quint16> Port() const { return FPort; }
+    const QString& Host() const { return FMore ? FMore->Host : NoText(); }
+    std::optional<quint16> Port() const { return FMore ? FMore->Port : std::nullopt; }
     // The SecureOn password as written; empty for none.
-    const QString& Password() const { return FPassword; }
-    void SetHost(const QString& aValue) { FHost = aValue; }
-    void SetPort(std::optional<quint16> aValue) { FPort = aValue; }
+    const QString& Password() const { return FMore ? FMore->Password : NoText(); }
+    void SetHost(const QString& aValue) { SetMore(&TMore::Host, aValue); }
+    void SetPort(std::optional<quint16> aValue);
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
     void SetPassword(const QString& aValue);
 
     // The ssh destination that sends this favourite's packet and probes it
     // from its own network; empty: sent and probed from here.
-    const QString& Relay() const { return FRelay; }
+    const QString& Relay() const { return FMore ? FMore->Relay : NoText(); }
     // The ssh destination of the machine itself, for shutting it down, and
     // the command run there (empty: DefaultShutdownCommand).
-    const QString& Shutdown() const { return FShutdown; }
-    const QString& ShutdownCommand() const { return FShutdownCommand; }
+    const QString& Shutdown() const { return FMore ? FMore->Shutdown : NoText(); }
+    const QString& ShutdownCommand() const { return FMore ? FMore->ShutdownCommand : NoText(); }
     QString EffectiveShutdownCommand() const;
     // Raise ERouzelFavouriteException and keep the old text for a value ssh
     // could take for an option or split.
     void SetRelay(const QString& aValue);
     void SetShutdown(const QString& aValue);
-    void SetShutdownCommand(const QString& aValue) { FShutdownCommand = aValue; }
+    void SetShutdownCommand(const QString& aValue) { SetMore(&TMore::ShutdownCommand, aValue); }
 
     static bool CheckMac(const QString& aText);
     // The password's bytes; raises ERouzelFavouriteException for a malformed one.
@@ -91,19 +91,59 @@ public:
     static inline const QString DefaultShutdownCommand = QStringLiteral("systemctl poweroff");
 
 private:
+    // What most favourites leave empty, held apart: a list of many
+    // favourites then costs little more than their names and MACs.
+    struct TMore
+    {
+        QString Host;
+        std::optional<quint16> Port;
+        QString Password;
+        QStringList OtherLines; // lines of unknown keys, as read
+        QString Address;
+        QString Relay;
+        QString Shutdown;
+        QString ShutdownCommand;
+    };
+    // A copy of a favourite gets its own.
+    class TMoreBox
+    {
+    public:
+        TMoreBox() = default;
+        TMoreBox(const TMoreBox& aOther) : FPtr(aOther.FPtr ? std::make_unique<TMore>(*aOther.FPtr) : nullptr) {}
+        TMoreBox& operator=(const TMoreBox& aOther)
+        {
+            if (this != &aOther)
+                FPtr = aOther.FPtr ? std::make_unique<TMore>(*aOther.FPtr) : nullptr;
+            return *this;
+        }
+        TMoreBox(TMoreBox&&) noexcept = default;
+        TMoreBox& operator=(TMoreBox&&) noexcept = default;
+        explicit operator bool() const { return bool(FPtr); }
+        const TMore* operator->() const { return FPtr.get(); }
+        TMore& Get()
+        {
+            if (!FPtr)
+                FPtr = std::make_unique<TMore>();
+            return *FPtr;
+        }
+
+    private:
+        std::unique_ptr<TMore> FPtr;
+    };
+    static const QString& NoText();
+    // An empty value is not worth a TMore of its own.
+    void SetMore(QString TMore::*aField, const QString& aValue)
+    {
+        if (FMore || !aValue.isEmpty())
+            FMore.Get().*aField = aValue;
+    }
+
     QString FName;
     QString FMac;
+    TTime FSchedule = 0;
     bool FSendOnStart = false;
     bool FSendOnSchedule = false;
-    TTime FSchedule = 0;
-    QString FHost;
-    std::optional<quint16> FPort;
-    QString FPassword;
-    QStringList FOtherLines; // lines of unknown keys, as read
-    QString FAddress;
-    QString FRelay;
-    QString FShutdown;
-    QString FShutdownCommand;
+    TMoreBox FMore;
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.

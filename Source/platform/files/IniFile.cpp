@@ -219,6 +219,14 @@ qint32 TIniFile::ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 a
     return IntegerOf(ReadStringAt(aSection, aKey, QString()), aDefault);
 }
 
+qint32 TIniFile::IntegerValue(QStringView aText, qint32 aDefault)
+{
+    // The flags' own values, read without a copy.
+    if (aText.size() == 1 && aText[0] >= u'0' && aText[0] <= u'9')
+        return aText[0].unicode() - u'0';
+    return IntegerOf(aText.toString(), aDefault);
+}
+
 QStringList TIniFile::OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const
 {
     QStringList lines;

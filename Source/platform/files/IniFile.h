@@ -63,6 +63,17 @@ public:
     QString SectionName(qsizetype aSection) const { return FSections[size_t(aSection)].Name.toString(); }
     QString ReadStringAt(qsizetype aSection, const QString& aKey, const QString& aDefault) const;
     qint32 ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 aDefault) const;
+    // Calls aVisit(key, value, line) for each key line of the section at
+    // aSection in file order, the value as ReadStringAt gives it: a whole
+    // section read in one pass, nothing copied.
+    template <typename TVisit> void ForEachKeyAt(qsizetype aSection, TVisit&& aVisit) const
+    {
+        for (const TLine& line : FSections[size_t(aSection)].Lines)
+            if (line.KeyLength > 0)
+                aVisit(line.Key(), line.Value().left(MaxValueLength), line.Text);
+    }
+    // A value as ReadIntegerAt reads it.
+    static qint32 IntegerValue(QStringView aText, qint32 aDefault);
     // The key lines of a section whose keys are none of aKnownKeys, each as it
     // stands in the file.
     QStringList OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const;
