@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <cstdio>
 #include <memory>
 
@@ -20,11 +22,16 @@ namespace {
 
 // Only the sizes a title bar and a task bar show: the window system is handed
 // every size the icon holds, and the large ones are nearly all of its pixels.
+// Decoded as PNG outright: handed a file, the icon asks every image plugin
+// whether it can read it, which loads them all at each start.
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/rouzel-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48}) {
+        QImage image;
+        if (image.load(QStringLiteral(":/icons/rouzel-%1.png").arg(size), "PNG"))
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    }
     return icon;
 }
 

@@ -54,10 +54,11 @@ void TIniFile::LoadFrom(QIODevice& aDevice)
 
 void TIniFile::LoadFromBytes(const QByteArray& aData)
 {
-    QBuffer buffer;
-    buffer.setData(aData);
-    buffer.open(QIODevice::ReadOnly);
-    LoadFrom(buffer);
+    Clear();
+    if (aData.size() > MaxTextFileSize)
+        throw EFileException(QStringLiteral("The INI text is larger than %1 MiB.").arg(MaxTextFileSize >> 20));
+    DecodeText(QByteArrayView(aData), FText);
+    Parse();
 }
 
 void TIniFile::Parse()

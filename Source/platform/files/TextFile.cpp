@@ -128,6 +128,20 @@ bool DecodeText(QIODevice& aDevice, QString& aText, qint64 aMaxBytes)
     return true;
 }
 
+void DecodeText(QByteArrayView aBytes, QString& aText)
+{
+    aText.clear();
+    if (aBytes.startsWith("\xFF\xFE") || aBytes.startsWith("\xFE\xFF")) {
+        auto utf16 = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+        aText = utf16(aBytes);
+        return;
+    }
+    if (aBytes.startsWith("\xEF\xBB\xBF"))
+        aBytes = aBytes.sliced(3);
+    aText.reserve(aBytes.size());
+    AppendLines(aText, aBytes);
+}
+
 bool OpenRegularFile(QFile& aFile, const QString& aFileName)
 {
     aFile.setFileName(aFileName);

@@ -2,6 +2,7 @@
 
 #include "platform/system/Exception.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -26,6 +27,8 @@ constexpr qint64 MaxTextFileSize = 256 * 1024 * 1024;
 // are kept as they are. False, with aText incomplete, when the device holds
 // more than aMaxBytes.
 bool DecodeText(QIODevice& aDevice, QString& aText, qint64 aMaxBytes = MaxTextFileSize);
+// The same for bytes already in memory, decoded in place.
+void DecodeText(QByteArrayView aBytes, QString& aText);
 
 // Opens aFile for reading: false when there is no such file. Raises
 // EFileException, naming the file, when what is there is no regular file,

@@ -13,6 +13,8 @@
 #include <QPluginLoader>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -123,7 +125,10 @@ QString PlatformPackage(const QString& aPlatform)
 } // namespace
 #endif
 
-QStringList InstalledPlatforms(const QStringList& aArguments)
+namespace {
+
+// Where Qt looks for its platform plugins, in its order.
+QStringList PlatformFolders(const QStringList& aArguments)
 {
     QStringList folders;
     if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
@@ -133,9 +138,20 @@ QStringList InstalledPlatforms(const QStringList& aArguments)
             folders.append(aArguments[i + 1]);
     for (const QString& path : QCoreApplication::libraryPaths())
         folders.append(path + QStringLiteral("/platforms"));
+    return folders;
+}
+
+using TInstalled = std::function<bool(const QString& aPlatform)>;
+
+QList<TWindowProblem> FindProblems(const QStringList& aArguments, const TInstalled& aInstalled);
+
+} // namespace
+
+QStringList InstalledPlatforms(const QStringList& aArguments)
+{
     // The keys are read from each plugin's metadata; nothing is loaded.
     QStringList keys;
-    for (const QString& folder : folders) {
+    for (const QString& folder : PlatformFolders(aArguments)) {
         const QDir dir(folder);
         for (const QString& file : dir.entryList(QDir::Files)) {
             const QJsonObject data = QPluginLoader(dir.filePath(file)).metaData();
@@ -152,28 +168,51 @@ QStringList InstalledPlatforms(const QStringList& aArguments)
     return keys;
 }
 
+bool PlatformInstalled(const QStringList& aArguments, const QString& aPlatform)
+{
+    // Reading every plugin's metadata costs a few milliseconds of each start:
+    // Qt's own plugins are found by their file names first.
+    const QString usual = aPlatform == u"wayland" ? QStringLiteral("libqwayland-generic.so")
+                                                  : QStringLiteral("libq%1.so").arg(aPlatform);
+    const QStringList folders = PlatformFolders(aArguments);
+    if (!aPlatform.contains(u'/') && std::any_of(folders.begin(), folders.end(), [&](const QString& aFolder) {
+            return QFileInfo(aFolder + u'/' + usual).isFile();
+        }))
+        return true;
+    return InstalledPlatforms(aArguments).contains(aPlatform);
+}
+
 QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(aArguments);
     return {};
 #else
-    return FindWindowProblems(aArguments, InstalledPlatforms(aArguments));
+    return FindProblems(aArguments,
+                        [&aArguments](const QString& aPlatform) { return PlatformInstalled(aArguments, aPlatform); });
 #endif
 }
 
 QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QStringList& aInstalledPlatforms)
 {
+    return FindProblems(aArguments,
+                        [&aInstalledPlatforms](const QString& aPlatform) { return aInstalledPlatforms.contains(aPlatform); });
+}
+
+namespace {
+
+QList<TWindowProblem> FindProblems(const QStringList& aArguments, const TInstalled& aInstalled)
+{
     QList<TWindowProblem> problems;
 #ifdef Q_OS_WIN
     Q_UNUSED(aArguments);
-    Q_UNUSED(aInstalledPlatforms);
+    Q_UNUSED(aInstalled);
 #else
     const QStringList candidates = PlatformCandidates(aArguments);
     // Qt tries each in turn and takes the first that starts; only when none
     // does is there a problem to tell, one for each.
     for (const QString& platform : candidates) {
-        if (!aInstalledPlatforms.contains(platform)) {
+        if (!aInstalled(platform)) {
             problems.append({TWindowProblem::PluginMissing, platform, PlatformPackage(platform)});
         } else if (platform.startsWith(u"wayland")) {
             QString name;
@@ -202,6 +241,8 @@ QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QS
 #endif
     return problems;
 }
+
+} // namespace
 
 QString WindowProblemText(const QList<TWindowProblem>& aProblems)
 {

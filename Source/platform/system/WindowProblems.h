@@ -28,5 +28,7 @@ QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments);
 QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QStringList& aInstalledPlatforms);
 // The keys of Qt's platform plugins found where Qt looks for them, lower case.
 QStringList InstalledPlatforms(const QStringList& aArguments);
+// Whether Qt would find the platform plugin aPlatform (a key, lower case).
+bool PlatformInstalled(const QStringList& aArguments, const QString& aPlatform);
 // The problems told in the active language, one a line.
 QString WindowProblemText(const QList<TWindowProblem>& aProblems);

@@ -108,11 +108,45 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // Bytes already in memory decode to the same text.
+        QString fromBytes = u"left over"_s;
+        DecodeText(QByteArrayView(bytes), fromBytes);
+        check(fromBytes);
+        if (QTest::currentTestFailed())
+            return;
+
         const QString file = FDir.filePath(u"straddling.ini"_s);
         WriteFile(file, bytes);
         const std::optional<QString> read = ReadTextFile(file);
         QVERIFY(read.has_value());
         check(*read);
+    }
+
+    // A UTF-16 text is known by its byte-order mark, from a device and from memory.
+    void utf16_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = u"[Büro]\r\nMAC=00:11:22:33:44:55\n"_s;
+        QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+        for (QChar c : text) {
+            little += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+            big += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("little-endian") << little;
+        QTest::newRow("big-endian") << big;
+    }
+    void utf16()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString expected = u"[Büro]\r\nMAC=00:11:22:33:44:55\n"_s;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QString text;
+        QVERIFY(DecodeText(buffer, text));
+        QCOMPARE(text, expected);
+        QString fromBytes;
+        DecodeText(QByteArrayView(bytes), fromBytes);
+        QCOMPARE(fromBytes, expected);
     }
 
     // The cap holds across pieces: as many bytes as allowed are read, one more

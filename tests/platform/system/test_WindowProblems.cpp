@@ -159,6 +159,21 @@ private slots:
         QVERIFY2(installed.contains(QStringLiteral("wayland")), qPrintable(installed.join(u' ')));
         QVERIFY(!installed.contains(QStringLiteral("bogus")));
     }
+
+    // Found by file name or by metadata, a plugin is there exactly when its
+    // key is among the installed ones; a name with a "/" is no file name.
+    void platformInstalled_data()
+    {
+        QTest::addColumn<QString>("platform");
+        for (const char* platform : {"xcb", "wayland", "wayland-egl", "offscreen", "minimal", "bogus", "../xcb"})
+            QTest::newRow(platform) << QString::fromLatin1(platform);
+    }
+    void platformInstalled()
+    {
+        QFETCH(QString, platform);
+        const QStringList arguments{QStringLiteral("rouzel")};
+        QCOMPARE(PlatformInstalled(arguments, platform), InstalledPlatforms(arguments).contains(platform));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWindowProblems)
