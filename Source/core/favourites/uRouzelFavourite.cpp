@@ -335,6 +335,8 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
         // Each piece ends before a line that starts a section, so no section,
         // line or character is ever cut.
         QByteArray carry;
+        // One reader for every piece: its room for sections is made once.
+        TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
         for (;;) {
             const QByteArray more = file.read(aPieceBytes);
             const bool last = more.isEmpty() || file.atEnd();
@@ -349,7 +351,6 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
                 carry = piece.mid(at + 1);
                 piece.truncate(at + 1);
             }
-            TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
             ini.LoadFromBytes(piece);
             ReadSections(ini, timeFormat, failed);
             if (last)

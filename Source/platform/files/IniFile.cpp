@@ -125,7 +125,8 @@ void TIniFile::Clear()
     FLastName.clear();
     FLastIndex = -1;
     FMade.clear();
-    FText.clear();
+    // Kept room: a reader used again for the next piece of a file reuses it.
+    FText.resize(0);
 }
 
 QStringView TIniFile::Keep(std::initializer_list<QStringView> aParts)

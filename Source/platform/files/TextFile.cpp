@@ -130,7 +130,7 @@ bool DecodeText(QIODevice& aDevice, QString& aText, qint64 aMaxBytes)
 
 void DecodeText(QByteArrayView aBytes, QString& aText)
 {
-    aText.clear();
+    aText.resize(0);
     if (aBytes.startsWith("\xFF\xFE") || aBytes.startsWith("\xFE\xFF")) {
         auto utf16 = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
         aText = utf16(aBytes);
