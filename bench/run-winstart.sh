@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window as a user sees it: from the start until the X server maps it
 # (winstart.py, no exit hook in either program), with 1,000 and 100,000
-# favourites, beside qtwin, the bare Qt window; then the peak memory of each,
-# timed to the first paint. Under Xvfb, inside the caller's private network
-# namespace.
+# favourites, beside qtwin, the bare Qt window; then plain_window, the same
+# widgets with none of our work, beside both (the floor any window like ours
+# starts from); then the peak memory of each, timed to the first paint. Under
+# Xvfb, inside the caller's private network namespace.
 # Usage: run-winstart.sh BUILD WORKDIR RUNS
 set -euo pipefail
 BUILD=$1 work=$2 runs=$3
@@ -27,8 +28,12 @@ for n in 1000 100000; do
     echo "== Window until mapped, $n favourites (median ms rouzel, bare window, ratio)"
     /usr/bin/python3 "$here/winstart.py" "$runs" '^Rouzel' "$d/rouzel" '^QtMinWin$' "$BUILD/bench/qtwin"
 done
+echo "== The same widgets, none of our work, until mapped (median ms plain window, bare window, ratio)"
+/usr/bin/python3 "$here/winstart.py" "$runs" '^QtPlainWin$' "$BUILD/bench/plain_window" '^QtMinWin$' "$BUILD/bench/qtwin"
+echo "== Window until mapped, 1,000 favourites, beside the plain window (median ms rouzel, plain window, ratio)"
+/usr/bin/python3 "$here/winstart.py" "$runs" '^Rouzel' "$work/winstart1000/rouzel" '^QtPlainWin$' "$BUILD/bench/plain_window"
 echo "== Peak memory until the first paint"
-for prog in "$BUILD/bench/min_window" "$work/winstart1000/rouzel" "$work/winstart100000/rouzel"; do
+for prog in "$BUILD/bench/min_window" "$BUILD/bench/plain_window" "$work/winstart1000/rouzel" "$work/winstart100000/rouzel"; do
     ROUZEL_QUIT_WHEN_SHOWN=1 /usr/bin/time -f '%M' -o "$work/peak" "$prog" >/dev/null 2>&1
     echo "  $prog: $(($(tail -1 "$work/peak") / 1024)) MiB"
 done

@@ -23,13 +23,14 @@ public:
 // A time of day as a fraction of a day, as the favourites hold it.
 using TTime = double;
 
-// One named machine; its MAC text always passes CheckMac.
-class TRouzelFavouriteItem
+// One named machine; its MAC text always passes CheckMac. Not a base class:
+// no table of virtual functions in each of a list's many favourites.
+class TRouzelFavouriteItem final
 {
 public:
     TRouzelFavouriteItem() : TRouzelFavouriteItem(QString()) {}
     explicit TRouzelFavouriteItem(const QString& aName);
-    virtual ~TRouzelFavouriteItem() = default;
+    ~TRouzelFavouriteItem() = default;
 
     void CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem);
 

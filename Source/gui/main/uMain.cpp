@@ -589,7 +589,7 @@ void TMainform::FavouriteEdit()
         EditInDialog(selected->Name(), *selected);
 }
 
-void TMainform::EditInDialog(const QString& aName, TRouzelFavouriteItem aFavourite)
+void TMainform::EditInDialog(QString aName, TRouzelFavouriteItem aFavourite)
 {
     TFavForm* form = FavForm();
     FEditingName = aName;

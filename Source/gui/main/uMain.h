@@ -117,8 +117,9 @@ private:
     // The favourite of the selected row, or nullptr.
     const TRouzelFavouriteItem* SelectedFavourite() const;
     // The favourite dialog over a copy of aFavourite; OK saves it in place
-    // of the favourite named aName, or as a new one when aName is null.
-    void EditInDialog(const QString& aName, TRouzelFavouriteItem aFavourite);
+    // of the favourite named aName, or as a new one when aName is null. Both
+    // are copies: another window may delete the favourite while the dialog is open.
+    void EditInDialog(QString aName, TRouzelFavouriteItem aFavourite);
     // After a completed command no row is selected, and the MAC field stays.
     void ClearSelection();
     TFavForm* FavForm();
