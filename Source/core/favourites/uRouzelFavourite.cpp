@@ -101,10 +101,24 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
 {
     // One pass over the section's lines; as a look-up by key would, the
     // first line of a key counts.
-    enum TKey { Mac, SendOnStart, SendOnSchedule, Schedule, Host, Port, Password, Address, Relay, Shutdown, ShutdownCommand, KeyCount };
-    static const QString* const keys[KeyCount] = {&KeyMac,      &KeySendOnStart, &KeySendOnSchedule, &KeySchedule,
-                                                  &KeyHost,     &KeyPort,        &KeyPassword,       &KeyAddress,
-                                                  &KeyRelay,    &KeyShutdown,    &KeyShutdownCommand};
+    enum TKey
+    {
+        Mac,
+        SendOnStart,
+        SendOnSchedule,
+        Schedule,
+        Host,
+        Port,
+        Password,
+        Address,
+        Relay,
+        Shutdown,
+        ShutdownCommand,
+        KeyCount
+    };
+    static const QString* const keys[KeyCount] = {&KeyMac,   &KeySendOnStart, &KeySendOnSchedule, &KeySchedule,
+                                                  &KeyHost,  &KeyPort,        &KeyPassword,       &KeyAddress,
+                                                  &KeyRelay, &KeyShutdown,    &KeyShutdownCommand};
     QStringView values[KeyCount];
     bool found[KeyCount] = {};
     QStringList otherLines;

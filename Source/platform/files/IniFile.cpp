@@ -229,20 +229,6 @@ qint32 TIniFile::IntegerValue(QStringView aText, qint32 aDefault)
     return IntegerOf(aText.toString(), aDefault);
 }
 
-QStringList TIniFile::OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const
-{
-    QStringList lines;
-    for (const auto& l : FSections[size_t(aSection)].Lines) {
-        if (l.KeyLength == 0)
-            continue;
-        const QStringView key = l.Key();
-        if (std::none_of(aKnownKeys.begin(), aKnownKeys.end(),
-                         [key](const QString& aKnown) { return SameTextAscii(key, aKnown); }))
-            lines.append(l.Text.toString());
-    }
-    return lines;
-}
-
 QString TIniFile::SectionsText(qsizetype aFirst) const
 {
     QString out;

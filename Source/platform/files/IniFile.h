@@ -74,9 +74,6 @@ public:
     }
     // A value as ReadIntegerAt reads it.
     static qint32 IntegerValue(QStringView aText, qint32 aDefault);
-    // The key lines of a section whose keys are none of aKnownKeys, each as it
-    // stands in the file.
-    QStringList OtherLinesAt(qsizetype aSection, std::initializer_list<QString> aKnownKeys) const;
     // The sections from aFirst to the end exactly as they were read (line
     // breaks become "\n"), for writing back what was not understood.
     QString SectionsText(qsizetype aFirst) const;

@@ -172,8 +172,8 @@ bool PlatformInstalled(const QStringList& aArguments, const QString& aPlatform)
 {
     // Reading every plugin's metadata costs a few milliseconds of each start:
     // Qt's own plugins are found by their file names first.
-    const QString usual = aPlatform == u"wayland" ? QStringLiteral("libqwayland-generic.so")
-                                                  : QStringLiteral("libq%1.so").arg(aPlatform);
+    const QString usual =
+        aPlatform == u"wayland" ? QStringLiteral("libqwayland-generic.so") : QStringLiteral("libq%1.so").arg(aPlatform);
     const QStringList folders = PlatformFolders(aArguments);
     if (!aPlatform.contains(u'/') && std::any_of(folders.begin(), folders.end(), [&](const QString& aFolder) {
             return QFileInfo(aFolder + u'/' + usual).isFile();
@@ -195,8 +195,9 @@ QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments)
 
 QList<TWindowProblem> FindWindowProblems(const QStringList& aArguments, const QStringList& aInstalledPlatforms)
 {
-    return FindProblems(aArguments,
-                        [&aInstalledPlatforms](const QString& aPlatform) { return aInstalledPlatforms.contains(aPlatform); });
+    return FindProblems(aArguments, [&aInstalledPlatforms](const QString& aPlatform) {
+        return aInstalledPlatforms.contains(aPlatform);
+    });
 }
 
 namespace {
