@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,74 +65,109 @@ THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& 
     return THandOverResult::Failed;
 }
 
-TInstanceServer::TInstanceServer(QObject* aParent) : QObject(aParent), FServer(new QLocalServer(this))
-{
-    connect(FServer, &QLocalServer::newConnection, this, &TInstanceServer::Accept);
-}
+namespace {
 
-TInstanceServer::~TInstanceServer()
+// One hand-over: its bytes until the message is whole, then the answer and
+// the end of the connection. Deleted with its server at the latest.
+class TConnection : public QObject
 {
-    // The socket goes with the program, so the next start finds none.
-    FServer->close();
-}
+public:
+    TConnection(int aFd, QObject* aParent, std::function<void(const THandOver&)> aHandedOver)
+        : QObject(aParent), FFd(aFd), FNotifier(aFd, QSocketNotifier::Read, this), FHandedOver(std::move(aHandedOver))
+    {
+        connect(&FNotifier, &QSocketNotifier::activated, this, &TConnection::Read);
+        // A peer that never finishes its message does not keep the socket.
+        QTimer::singleShot(ReadTimeoutMs, this, &TConnection::End);
+    }
+    ~TConnection() override { ::close(FFd); }
+
+    void Read()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (n <= 0) {
+                End();
+                return;
+            }
+            FMessage.append(buffer, n);
+            if (FMessage.endsWith("\nend\n") || FMessage.size() > MaxHandOverBytes)
+                break;
+        }
+        if (!FMessage.endsWith("\nend\n") && FMessage.size() <= MaxHandOverBytes)
+            return;
+        const std::optional<THandOver> handOver = DecodeHandOver(FMessage);
+        const QByteArray answer = handOver ? HandOverAccepted : QByteArrayLiteral("refused\n");
+        // A few bytes into an empty socket: they fit, or the peer is gone.
+        while (::send(FFd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+        End();
+        if (!handOver) {
+            qCWarning(RouzelLog) << "a malformed hand-over was refused";
+            return;
+        }
+        // After the answer: the sends may open an error box.
+        QMetaObject::invokeMethod(
+            parent(), [handedOver = FHandedOver, value = *handOver] { handedOver(value); }, Qt::QueuedConnection);
+    }
+
+    void End()
+    {
+        FNotifier.setEnabled(false);
+        deleteLater();
+    }
+
+private:
+    int FFd;
+    QSocketNotifier FNotifier;
+    QByteArray FMessage;
+    std::function<void(const THandOver&)> FHandedOver;
+};
+
+} // namespace
+
+TInstanceServer::TInstanceServer(QObject* aParent) : QObject(aParent) {}
+
+// The socket goes with the program, so the next start finds none.
+TInstanceServer::~TInstanceServer() = default;
 
 bool TInstanceServer::Listen(const QString& aSocketPath)
 {
-    if (FServer->listen(aSocketPath))
-        return true;
-    if (FServer->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket nobody accepts on is what a killed program left.
-    if (!TLocalConnection(aSocketPath).Refused())
-        return false;
-    QLocalServer::removeServer(aSocketPath);
-    return FServer->listen(aSocketPath);
+    if (!FListener.Listen(aSocketPath)) {
+        if (FListener.Error() != EADDRINUSE)
+            return false;
+        // A socket nobody accepts on is what a killed program left.
+        if (!TLocalConnection(aSocketPath).Refused())
+            return false;
+        QFile::remove(aSocketPath);
+        if (!FListener.Listen(aSocketPath))
+            return false;
+    }
+    FNotifier = std::make_unique<QSocketNotifier>(FListener.Descriptor(), QSocketNotifier::Read);
+    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TInstanceServer::Accept);
+    return true;
 }
 
 bool TInstanceServer::Listening() const
 {
-    return FServer->isListening();
+    return FListener.Listening();
 }
 
 void TInstanceServer::Accept()
 {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    for (int fd = FListener.Accept(); fd >= 0; fd = FListener.Accept()) {
         // Another user must never reach the window: its wakes would be ours.
-        if (LocalPeerUserId(socket->socketDescriptor()) != CurrentUserId()) {
+        if (LocalPeerUserId(fd) != CurrentUserId()) {
             qCWarning(RouzelLog) << "a hand-over from another user was refused";
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
-        // A peer that never finishes its message does not keep the socket.
-        QTimer::singleShot(ReadTimeoutMs, socket, [socket] { socket->abort(); });
-        Read(socket);
+        auto* connection =
+            new TConnection(fd, this, [this](const THandOver& aHandOver) { emit HandedOver(aHandOver); });
+        connection->Read();
     }
-}
-
-void TInstanceServer::Read(QLocalSocket* aSocket)
-{
-    if (aSocket->property("answered").toBool()) {
-        aSocket->readAll();
-        return;
-    }
-    QByteArray message = aSocket->property("message").toByteArray() + aSocket->readAll();
-    aSocket->setProperty("message", message);
-    const bool complete = message.endsWith("\nend\n");
-    if (!complete && message.size() <= MaxHandOverBytes)
-        return;
-    aSocket->setProperty("answered", true);
-    const std::optional<THandOver> handOver = DecodeHandOver(message);
-    aSocket->write(handOver ? HandOverAccepted : QByteArrayLiteral("refused\n"));
-    aSocket->flush();
-    aSocket->disconnectFromServer();
-    if (!handOver) {
-        qCWarning(RouzelLog) << "a malformed hand-over was refused";
-        return;
-    }
-    // After the answer: the sends may open an error box.
-    QMetaObject::invokeMethod(
-        this, [this, value = *handOver] { emit HandedOver(value); }, Qt::QueuedConnection);
 }

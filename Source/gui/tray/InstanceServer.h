@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/session/SingleInstance.h"
+#include "platform/net/LocalConnection.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // Makes aFolder (the sockets' folder) if needed and checks that it is a
 // directory of this user's that no one else may enter (mode 0700, corrected
@@ -44,7 +45,7 @@ signals:
 
 private:
     void Accept();
-    void Read(QLocalSocket* aSocket);
 
-    QLocalServer* FServer;
+    TLocalListener FListener;
+    std::unique_ptr<QSocketNotifier> FNotifier;
 };

@@ -94,3 +94,56 @@ qint64 LocalPeerUserId(qintptr aDescriptor)
         return -1;
     return credentials.uid;
 }
+
+bool TLocalListener::Listen(const QString& aPath)
+{
+    Close();
+    const QByteArray path = QFile::encodeName(aPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
+        FError = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        FError = errno;
+        return false;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        FError = errno;
+        ::close(fd);
+        return false;
+    }
+    if (::listen(fd, SOMAXCONN) != 0) {
+        FError = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        return false;
+    }
+    FFd = fd;
+    FError = 0;
+    FPath = path;
+    return true;
+}
+
+int TLocalListener::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+void TLocalListener::Close()
+{
+    if (FFd < 0)
+        return;
+    ::close(FFd);
+    FFd = -1;
+    // Only the path this object made: another's socket stays.
+    ::unlink(FPath.constData());
+    FPath.clear();
+}

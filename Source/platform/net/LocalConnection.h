@@ -32,3 +32,30 @@ private:
 
 // The user at the other end of the connected local socket aDescriptor, or -1.
 qint64 LocalPeerUserId(qintptr aDescriptor);
+
+// A local stream socket listening at a path, without blocking. Closing it
+// (or the object's end) removes the path it made.
+class TLocalListener
+{
+public:
+    TLocalListener() = default;
+    ~TLocalListener() { Close(); }
+    TLocalListener(const TLocalListener&) = delete;
+    TLocalListener& operator=(const TLocalListener&) = delete;
+
+    // False with the system's error number in Error(): EADDRINUSE when
+    // something is at the path already.
+    bool Listen(const QString& aPath);
+    bool Listening() const { return FFd >= 0; }
+    int Error() const { return FError; }
+    int Descriptor() const { return FFd; }
+    // The next waiting connection, non-blocking and closed on exec; -1 when
+    // none waits.
+    int Accept();
+    void Close();
+
+private:
+    int FFd = -1;
+    int FError = 0;
+    QByteArray FPath;
+};

@@ -103,6 +103,43 @@ private slots:
         QCOMPARE(connection.ReceiveLine(64, 50), QByteArray());
         ::close(server);
     }
+
+    // The listener: a second one at the same path is refused with
+    // EADDRINUSE and leaves the first's socket alone; connections are taken
+    // without blocking; closing removes the path, and only then may another listen.
+    void listener()
+    {
+        const QString path = FDir.filePath(QStringLiteral("listener"));
+        TLocalListener first;
+        QVERIFY(first.Listen(path));
+        QCOMPARE(first.Accept(), -1);
+        {
+            TLocalListener second;
+            QVERIFY(!second.Listen(path));
+            QCOMPARE(second.Error(), EADDRINUSE);
+            QVERIFY(!second.Listening());
+        }
+        QVERIFY(QFileInfo::exists(path));
+
+        TLocalConnection client(path);
+        QVERIFY(client.Connected());
+        const int accepted = first.Accept();
+        QVERIFY(accepted >= 0);
+        QCOMPARE(LocalPeerUserId(accepted), qint64(CurrentUserId()));
+        QString error;
+        QVERIFY(client.SendAll("ping\n", error));
+        char buffer[8] = {};
+        QCOMPARE(::recv(accepted, buffer, sizeof buffer, 0), ssize_t(5));
+        QCOMPARE(QByteArray(buffer), QByteArray("ping\n"));
+        ::close(accepted);
+
+        first.Close();
+        QVERIFY(!QFileInfo::exists(path));
+        TLocalListener again;
+        QVERIFY(again.Listen(path));
+        QVERIFY(!again.Listen(FDir.filePath(QString(200, u'x'))));
+        QCOMPARE(again.Error(), ENAMETOOLONG);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalConnection)
