@@ -136,7 +136,7 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     });
     const auto text = [&](TKey aKey) { return found[aKey] ? values[aKey].toString() : QString(); };
 
-    SetMAC(text(Mac));
+    SetMAC(values[Mac]);
     SetSendOnStart(TIniFile::IntegerValue(values[SendOnStart], 0) != 0);
     SetSendOnSchedule(TIniFile::IntegerValue(values[SendOnSchedule], 0) != 0);
     const auto time = aTimeFormat.Parse(values[Schedule]);
@@ -190,13 +190,14 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
         aWriter.WriteLine(line);
 }
 
-void TRouzelFavouriteItem::SetMAC(const QString& aValue)
+void TRouzelFavouriteItem::SetMAC(QStringView aValue)
 {
     CheckMac(aValue);
-    FMac = aValue;
+    for (size_t i = 0; i < FMac.size(); ++i)
+        FMac[i] = char(aValue[qsizetype(i)].unicode());
 }
 
-bool TRouzelFavouriteItem::CheckMac(const QString& aText)
+bool TRouzelFavouriteItem::CheckMac(QStringView aText)
 {
     if (aText.size() != 17)
         throw ERouzelFavouriteException(QStringLiteral("MAC address must contain 17 characters!"));

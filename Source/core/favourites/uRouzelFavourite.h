@@ -5,6 +5,7 @@
 #include <QString>
 #include <QSet>
 #include <QStringList>
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -35,7 +36,7 @@ public:
     void CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem);
 
     const QString& Name() const { return FName; }
-    const QString& MAC() const { return FMac; }
+    QString MAC() const { return QString::fromLatin1(FMac.data(), qsizetype(FMac.size())); }
     bool SendOnStart() const { return FSendOnStart; }
     bool SendOnSchedule() const { return FSendOnSchedule; }
     TTime Schedule() const { return FSchedule; }
@@ -44,7 +45,7 @@ public:
 
     void SetName(const QString& aValue) { FName = aValue; }
     // Raises ERouzelFavouriteException and keeps the old text when the check fails.
-    void SetMAC(const QString& aValue);
+    void SetMAC(QStringView aValue);
     void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
     void SetSchedule(TTime aValue) { FSchedule = aValue; }
@@ -74,7 +75,7 @@ public:
     void SetShutdown(const QString& aValue);
     void SetShutdownCommand(const QString& aValue) { SetMore(&TMore::ShutdownCommand, aValue); }
 
-    static bool CheckMac(const QString& aText);
+    static bool CheckMac(QStringView aText);
     // The password's bytes; raises ERouzelFavouriteException for a malformed one.
     static QByteArray CheckPassword(const QString& aText);
     // A port as the favourite dialog takes it: empty for none, else a number
@@ -140,10 +141,12 @@ private:
     }
 
     QString FName;
-    QString FMac;
-    TTime FSchedule = 0;
+    // The text as set: CheckMac lets only 17 ASCII characters through, held
+    // here rather than in a string of its own.
+    std::array<char, 17> FMac{};
     bool FSendOnStart = false;
     bool FSendOnSchedule = false;
+    TTime FSchedule = 0;
     TMoreBox FMore;
 };
 
