@@ -9,16 +9,28 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace {
+
+// The address of the socket at aPath; false when the path does not fit.
+bool LocalAddress(const QByteArray& aPath, sockaddr_un& aAddress)
+{
+    aAddress = sockaddr_un{};
+    aAddress.sun_family = AF_UNIX;
+    if (aPath.size() >= qsizetype(sizeof aAddress.sun_path))
+        return false;
+    std::memcpy(aAddress.sun_path, aPath.constData(), size_t(aPath.size()));
+    return true;
+}
+
+} // namespace
+
 TLocalConnection::TLocalConnection(const QString& aPath)
 {
-    const QByteArray path = QFile::encodeName(aPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path)) {
+    sockaddr_un address;
+    if (!LocalAddress(QFile::encodeName(aPath), address)) {
         FError = ENAMETOOLONG;
         return;
     }
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         FError = errno;
@@ -99,13 +111,11 @@ bool TLocalListener::Listen(const QString& aPath)
 {
     Close();
     const QByteArray path = QFile::encodeName(aPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
-        FError = ENAMETOOLONG;
+    sockaddr_un address;
+    if (path.isEmpty() || !LocalAddress(path, address)) {
+        FError = path.isEmpty() ? ENOENT : ENAMETOOLONG;
         return false;
     }
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         FError = errno;
