@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,6 +81,12 @@ private:
     int FSocket = -1;
     quint16 FPort = 0;
 };
+
+// The six bytes of a MAC written with colons.
+inline QByteArray MacBytes(const QString& aMac)
+{
+    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
+}
 
 inline QByteArray ExpectedPacket(const QByteArray& aMac)
 {

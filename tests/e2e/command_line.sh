@@ -166,27 +166,25 @@ for _ in $(seq 100); do number=$(cat "$WORK/xvfb.number"); [ -n "$number" ] && b
 if [ -n "$number" ]; then
     printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
     : >"$dir/Favourites.ini"
-    start_receiver 127.0.0.1 "$port" 1 "$WORK/x.out"
-    DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:55 2>"$WORK/x.err" &
-    pid=$!
-    wait "$RECEIVER_PID" || true
-    check "an answering X display: the start sends" test "$(grep -v ready "$WORK/x.out")" = \
-        "$(packet_hex 00:11:22:33:44:55)"
-    sleep 0.3
-    check "an answering X display: the window stays open" kill -0 "$pid"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    # window_sends LABEL MAC [VARIABLE=VALUE...]: a windowed start with
+    # -mac sends it and its window stays open. A window takes longer to come
+    # up than a silent start, the more so on a loaded machine.
+    window_sends() {
+        local label=$1 mac=$2 out=$WORK/window-$2.out
+        shift 2
+        RECEIVER_MS=5000 start_receiver 127.0.0.1 "$port" 1 "$out"
+        env "$@" "$dir/rouzel" -mac "$mac" 2>"$out.err" &
+        pid=$!
+        wait "$RECEIVER_PID" || true
+        check "$label: the start sends" test "$(grep -v ready "$out")" = "$(packet_hex "$mac")"
+        sleep 0.3
+        check "$label: the window stays open" kill -0 "$pid"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    }
+    window_sends "an answering X display" 00:11:22:33:44:55 DISPLAY=:$number
     # As Qt does, X is taken when the Wayland display does not answer.
-    start_receiver 127.0.0.1 "$port" 1 "$WORK/xw.out"
-    WAYLAND_DISPLAY=nowhere DISPLAY=:$number "$dir/rouzel" -mac 00:11:22:33:44:56 2>"$WORK/xw.err" &
-    pid=$!
-    wait "$RECEIVER_PID" || true
-    check "Wayland display dead, X answers: the start sends" test "$(grep -v ready "$WORK/xw.out")" = \
-        "$(packet_hex 00:11:22:33:44:56)"
-    sleep 0.3
-    check "Wayland display dead, X answers: the window opens on X" kill -0 "$pid"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    window_sends "Wayland display dead, X answers" 00:11:22:33:44:56 WAYLAND_DISPLAY=nowhere DISPLAY=:$number
 fi
 check "Xvfb starts (a display that answers)" test -n "$number"
 kill "$xvfb" 2>/dev/null || true

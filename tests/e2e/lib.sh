@@ -50,9 +50,9 @@ make_program_dir() {
 start_receiver() {
     local out=$4
     if [ $# -ge 5 ]; then
-        ip netns exec "$5" "$RECEIVER" "$1" "$2" "$3" 1500 >"$out" &
+        ip netns exec "$5" "$RECEIVER" "$1" "$2" "$3" "${RECEIVER_MS:-1500}" >"$out" &
     else
-        "$RECEIVER" "$1" "$2" "$3" 1500 >"$out" &
+        "$RECEIVER" "$1" "$2" "$3" "${RECEIVER_MS:-1500}" >"$out" &
     fi
     RECEIVER_PID=$!
     for _ in $(seq 100); do grep -q ready "$out" 2>/dev/null && return 0; sleep 0.02; done

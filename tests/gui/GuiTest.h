@@ -123,11 +123,6 @@ inline void ClickThroughWindow(QWidget* aWidget)
                       window->mapFromGlobal(aWidget->mapToGlobal(aWidget->rect().center())));
 }
 
-inline QByteArray MacBytes(const QString& aMac)
-{
-    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
-}
-
 // The windowed program's application object, so errors take the real way to
 // the (recorded) error box.
 #define ROUZEL_GUI_TEST_MAIN(TestObject)                                                                               \

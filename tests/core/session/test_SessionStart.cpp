@@ -11,15 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray MacBytes(const QString& aMac)
-{
-    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
-}
-
-} // namespace
-
 class TestSessionStart : public QObject, protected TSessionFolder
 {
     Q_OBJECT

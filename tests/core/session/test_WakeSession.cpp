@@ -10,15 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray MacBytes(const QString& aMac)
-{
-    return QByteArray::fromHex(aMac.toLatin1().replace(':', ""));
-}
-
-} // namespace
-
 class TestWakeSession : public QObject, protected TSessionFolder
 {
     Q_OBJECT
