@@ -5,6 +5,8 @@
 #include "cli/ScanCommand.h"
 #include "cli/WaitProgress.h"
 #include "core/machines/MachineWait.h"
+#include "core/favourites/FavouritesPrefetch.h"
+#include "core/session/SingleInstance.h"
 #include "core/session/WakeSession.h"
 #include "core/session/WindowStart.h"
 #include "core/settings/uConfig.h"
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -133,7 +136,7 @@ int RefuseUnknownSwitch(const QString& aArgument)
     return 1;
 }
 
-int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
+int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure, TFavouritesPrefetch* aPrefetch = nullptr)
 {
     QLibrary gui(ProgramModuleDirectory() + QStringLiteral("rouzel_gui"));
     auto run = reinterpret_cast<TRunWindowed>(gui.resolve("RouzelRunWindowed"));
@@ -148,7 +151,7 @@ int RunWindowed(int& argc, char** argv, const TSilentStartFailure* aFailure)
         WriteMessage(SilentHint());
         return 1;
     }
-    return run(&argc, argv, aFailure);
+    return run(&argc, argv, aFailure, aPrefetch);
 }
 
 } // namespace
@@ -179,7 +182,12 @@ int main(int argc, char** argv)
             WriteMessage(SilentHint());
             return 1;
         }
-        return RunWindowed(argc, argv, nullptr);
+        // Read on a thread of its own while the window library loads and the
+        // window is built; not where a running window most likely takes over.
+        std::optional<TFavouritesPrefetch> favourites;
+        if (params.NewInstance() || !InstanceSocketPresent(ConfigDirectory()))
+            favourites.emplace(TWakeSession::FavouritesFileIn(ConfigDirectory()));
+        return RunWindowed(argc, argv, nullptr, favourites ? &*favourites : nullptr);
     }
 
     TLastTexts texts;

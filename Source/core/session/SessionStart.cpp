@@ -4,10 +4,12 @@
 
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
+#include "core/favourites/FavouritesPrefetch.h"
 #include "core/favourites/NamedFavourites.h"
 
 #include <QDir>
 #include <QScopeGuard>
+#include <utility>
 
 void TWakeSession::ShutDownNamed(const TStartPara& aParams)
 {
@@ -35,15 +37,21 @@ void TWakeSession::ApplyLanguage(const QString& aCode)
 
 bool TWakeSession::Startup(const TStartPara& aParams)
 {
+    TFavouritesPrefetch* const prefetch = std::exchange(FPrefetch, nullptr);
     FConfig = std::make_unique<TConfig>(SettingsFileName());
     ApplyLanguage(FConfig->Language());
-    FFav = std::make_unique<TRouzelFavouriteList>();
-    try {
-        LoadFavourites(*FFav, FavouritesFileName());
-    } catch (...) {
-        if (FModel)
-            FModel->SetList(FFav.get());
-        throw;
+    if (std::unique_ptr<TRouzelFavouriteList> read =
+            prefetch ? prefetch->Take(FavouritesFileName(), FFavStamp) : nullptr) {
+        FFav = std::move(read);
+    } else {
+        FFav = std::make_unique<TRouzelFavouriteList>();
+        try {
+            LoadFavourites(*FFav, FavouritesFileName());
+        } catch (...) {
+            if (FModel)
+                FModel->SetList(FFav.get());
+            throw;
+        }
     }
     if (FModel)
         FModel->SetList(FFav.get());

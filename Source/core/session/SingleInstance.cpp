@@ -41,6 +41,12 @@ QString InstanceSocketFolder()
     return QDir::cleanPath(runtime) + QStringLiteral("/rouzel/");
 }
 
+bool InstanceSocketPresent(const QString& aConfigDirectory)
+{
+    const QString folder = InstanceSocketFolder();
+    return !folder.isEmpty() && QFileInfo::exists(folder + InstanceSocketName(aConfigDirectory));
+}
+
 THandOver HandOverOf(const TStartPara& aParams)
 {
     THandOver handOver;

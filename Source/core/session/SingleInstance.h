@@ -19,6 +19,9 @@ QString InstanceSocketName(const QString& aConfigDirectory);
 // The folder of the sockets, $XDG_RUNTIME_DIR/rouzel/; empty when
 // XDG_RUNTIME_DIR is not set to an absolute path (every start is then on its own).
 QString InstanceSocketFolder();
+// Whether the socket of a window on aConfigDirectory is there: a hint that
+// one runs, which only the hand-over itself can tell for sure.
+bool InstanceSocketPresent(const QString& aConfigDirectory);
 
 // What a later start asks of the running program.
 struct THandOver

@@ -8,12 +8,26 @@
 #include "platform/net/NetInterfaces.h"
 #include "platform/text/Catalog.h"
 
-TWakeSession::TWakeSession(IWakeView& aView, QString aSettingsDirectory)
-    : FView(&aView), FSettingsDirectory(std::move(aSettingsDirectory)), FRemote(std::make_shared<TSshRunner>()),
-      FClock(&QDateTime::currentDateTime)
+namespace {
+
+QString WithSlash(QString aDirectory)
 {
-    if (!FSettingsDirectory.isEmpty() && !FSettingsDirectory.endsWith(u'/'))
-        FSettingsDirectory += u'/';
+    if (!aDirectory.isEmpty() && !aDirectory.endsWith(u'/'))
+        aDirectory += u'/';
+    return aDirectory;
+}
+
+} // namespace
+
+TWakeSession::TWakeSession(IWakeView& aView, QString aSettingsDirectory)
+    : FView(&aView), FSettingsDirectory(WithSlash(std::move(aSettingsDirectory))),
+      FRemote(std::make_shared<TSshRunner>()), FClock(&QDateTime::currentDateTime)
+{
+}
+
+QString TWakeSession::FavouritesFileIn(const QString& aSettingsDirectory)
+{
+    return WithSlash(aSettingsDirectory) + QStringLiteral("Favourites.ini");
 }
 
 TWakeSession::~TWakeSession() = default;

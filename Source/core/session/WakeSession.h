@@ -52,6 +52,7 @@ struct TFoundMachineAdds
 
 // Everything the main window does that is not drawing: the settings, the
 // favourites, every send and the start-up sequence.
+class TFavouritesPrefetch;
 class TFileWatch;
 
 class TWakeSession
@@ -64,6 +65,8 @@ public:
     const QString& SettingsDir() const { return FSettingsDirectory; }
     QString SettingsFileName() const { return FSettingsDirectory + QStringLiteral("settings.ini"); }
     QString FavouritesFileName() const { return FSettingsDirectory + QStringLiteral("Favourites.ini"); }
+    // The favourites file of a session on aSettingsDirectory.
+    static QString FavouritesFileIn(const QString& aSettingsDirectory);
 
     // Null until the start-up sequence has created them.
     TConfig* Config() const { return FConfig.get(); }
@@ -125,6 +128,8 @@ public:
     // mode asks the program to close. An error ends the sequence where it was
     // raised and leaves what was built so far in place.
     bool Startup(const TStartPara& aParams);
+    // The start-up takes its favourites from aPrefetch, which must outlive it.
+    void SetFavouritesPrefetch(TFavouritesPrefetch* aPrefetch) { FPrefetch = aPrefetch; }
     void SendOnStartup();
     // The -mac and -fav of aParams, as at the end of the start-up sequence;
     // also what a later start hands the running window.
@@ -201,4 +206,5 @@ private:
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;
+    TFavouritesPrefetch* FPrefetch = nullptr;
 };

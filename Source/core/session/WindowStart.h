@@ -43,5 +43,9 @@ struct TSilentStartFailure
     QString Error;
 };
 
-// The windowed program; aFailure is null for a normal start. Returns the exit code.
-using TRunWindowed = int (*)(int* argc, char** argv, const TSilentStartFailure* aFailure);
+class TFavouritesPrefetch;
+
+// The windowed program; aFailure is null for a normal start, which may take
+// its favourites from aPrefetch (or null). Returns the exit code.
+using TRunWindowed = int (*)(int* argc, char** argv, const TSilentStartFailure* aFailure,
+                             TFavouritesPrefetch* aPrefetch);

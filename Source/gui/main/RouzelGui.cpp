@@ -4,6 +4,7 @@
 #include "cli/Output.h"
 #include "gui/main/ErrorBox.h"
 #include "gui/main/FirstPaintExit.h"
+#include "gui/main/FontWarmUp.h"
 #include "gui/tray/InstanceServer.h"
 #include "gui/main/RouzelApplication.h"
 #include "platform/text/Catalog.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <cstdio>
 #include <memory>
@@ -22,15 +24,18 @@ namespace {
 
 // Only the sizes a title bar and a task bar show: the window system is handed
 // every size the icon holds, and the large ones are nearly all of its pixels.
-// Decoded as PNG outright: handed a file, the icon asks every image plugin
-// whether it can read it, which loads them all at each start.
+// Decoded as PNG outright: with the format left to be found, or even named,
+// the reader first asks every image plugin whether it can read the file,
+// which loads them all (and their libraries) at each start.
 QIcon ProgramIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48}) {
-        QImage image;
-        if (image.load(QStringLiteral(":/icons/rouzel-%1.png").arg(size), "PNG"))
-            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        QImageReader reader(QStringLiteral(":/icons/rouzel-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
@@ -80,7 +85,8 @@ bool UserStyleRequested(const QStringList& aArguments)
     return false;
 }
 
-extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure)
+extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure,
+                                               TFavouritesPrefetch* aPrefetch)
 {
     // Read before QApplication takes its own options out of argv.
     QStringList arguments;
@@ -109,6 +115,7 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         }
     }
 
+    TFontWarmUp fonts;
     TRouzelApplication application(*argc, argv);
     // The main window ends the program when it closes (see its closeEvent).
     TRouzelApplication::setQuitOnLastWindowClosed(false);
@@ -127,12 +134,13 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         UseLanguage(QString());
     InstallCatalogTranslator(new TCatalogTranslator(&application));
 
+    fonts.Wait();
     std::unique_ptr<TMainform> mainform;
     if (aFailure) {
         mainform.reset(CreateMainformOverSilentStart(*aFailure));
         ShowDefaultError(aFailure->Error);
     } else {
-        mainform = std::make_unique<TMainform>(ConfigDirectory());
+        mainform = std::make_unique<TMainform>(ConfigDirectory(), aPrefetch);
     }
     TInstanceServer server;
     if (!socketPath.isEmpty() && server.Listen(socketPath))

@@ -5,7 +5,8 @@
 
 #include <QStringList>
 
-extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure);
+extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSilentStartFailure* aFailure,
+                                               TFavouritesPrefetch* aPrefetch);
 
 class TMainform;
 // The main window over the session of a failed silent start, showing its

@@ -170,9 +170,10 @@ TMainform::TMainform(QWidget* aParent)
     Timer2s->start();
 }
 
-TMainform::TMainform(const QString& aSettingsDirectory, QWidget* aParent) : TMainform(aParent)
+TMainform::TMainform(const QString& aSettingsDirectory, TFavouritesPrefetch* aPrefetch, QWidget* aParent)
+    : TMainform(aParent)
 {
-    FormCreate(aSettingsDirectory);
+    FormCreate(aSettingsDirectory, aPrefetch);
 }
 
 TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aParent)
@@ -184,10 +185,11 @@ TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aPare
 
 TMainform::~TMainform() = default;
 
-void TMainform::FormCreate(const QString& aSettingsDirectory)
+void TMainform::FormCreate(const QString& aSettingsDirectory, TFavouritesPrefetch* aPrefetch)
 {
     FOwnSession = std::make_unique<TWakeSession>(*this, aSettingsDirectory);
     FSession = FOwnSession.get();
+    FSession->SetFavouritesPrefetch(aPrefetch);
     // An error ends the sequence where it was raised; the window comes up with
     // what was built so far.
     try {

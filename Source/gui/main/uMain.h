@@ -16,6 +16,7 @@ class QItemSelection;
 class QLabel;
 class QTimer;
 class TElidedLabel;
+class TFavouritesPrefetch;
 class TFavForm;
 class TFormSettings;
 class TTrayIcon;
@@ -30,7 +31,9 @@ class TMainform : public QMainWindow, public IWakeView
 public:
     // The normal start: creates the session over aSettingsDirectory and runs
     // the start-up sequence; an error in it goes to the error box.
-    explicit TMainform(const QString& aSettingsDirectory, QWidget* aParent = nullptr);
+    // With aPrefetch, the favourites are taken from it rather than read.
+    explicit TMainform(const QString& aSettingsDirectory, TFavouritesPrefetch* aPrefetch = nullptr,
+                       QWidget* aParent = nullptr);
     // Comes up over a session whose start-up already ran; nothing is sent again.
     explicit TMainform(TWakeSession& aSession, QWidget* aParent = nullptr);
     ~TMainform() override;
@@ -106,7 +109,7 @@ private slots:
 
 private:
     explicit TMainform(QWidget* aParent);
-    void FormCreate(const QString& aSettingsDirectory);
+    void FormCreate(const QString& aSettingsDirectory, TFavouritesPrefetch* aPrefetch);
     // Shows the session's favourites and starts watching the files.
     void AttachSession();
     void Retranslate();

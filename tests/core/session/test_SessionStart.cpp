@@ -1,3 +1,4 @@
+#include "core/favourites/FavouritesPrefetch.h"
 #include "core/session/WakeSession.h"
 #include "core/packet/uMyRouzel.h"
 
@@ -134,6 +135,71 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
         QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("Favourites.ini.bak"))));
+    }
+
+    // Read ahead on its own thread, the list is the start-up's as if read
+    // there, but stamped as the file was when read: a save in between shows
+    // as a change at the next look.
+    void prefetchedFavouritesAreTaken()
+    {
+        WriteFile("Favourites.ini", "[Alpha]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n");
+        TFavouritesPrefetch prefetch(TWakeSession::FavouritesFileIn(FDir.path()));
+        prefetch.Wait();
+        WriteFile("Favourites.ini", "[Beta]\nMAC=00:00:00:00:00:02\n[Gamma]\nMAC=00:00:00:00:00:03\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.SetFavouritesPrefetch(&prefetch);
+        session.Startup(TStartPara(QStringList{u"rouzel"_s}));
+        QCOMPARE(session.Favourites()->Count(), 1);
+        QCOMPARE((*session.Favourites())[0].Name(), u"Alpha"_s);
+        QCOMPARE(view.MacHistory, QStringList{u"00:00:00:00:00:01"_s});
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        session.ReloadChangedFiles();
+        QCOMPARE(session.Favourites()->Count(), 2);
+        // Taken once.
+        TFileStamp stamp;
+        QVERIFY(!prefetch.Take(session.FavouritesFileName(), stamp));
+    }
+
+    // A read ahead of another folder's file, or one that failed, is not used:
+    // the start-up reads its own file, and reports a fault at its own place
+    // and in the language the settings chose.
+    void prefetchNotUsable_data()
+    {
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<QByteArray>("favourites");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray good = "[b]\nMAC=00:00:00:00:00:02\n[a]\nMAC=00:00:00:00:00:01\n";
+        const QByteArray faulty = "[b]\nMAC=00:00:00:00:00:02\n[a]\nMAC=00:00:00:00:00:1\n";
+        QTest::newRow("another folder") << true << good << QString() << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("faulty file") << false << faulty << u"MAC address must contain 17 characters!"_s
+                                     << QStringList{u"b"_s};
+    }
+    void prefetchNotUsable()
+    {
+        QFETCH(bool, otherFolder);
+        QFETCH(QByteArray, favourites);
+        QFETCH(QString, error);
+        QFETCH(QStringList, names);
+        QTemporaryDir other;
+        ::WriteFile(other.filePath(u"Favourites.ini"_s), "[elsewhere]\nMAC=00:00:00:00:00:09\n");
+        WriteFile("Favourites.ini", favourites);
+        TFavouritesPrefetch prefetch(TWakeSession::FavouritesFileIn(otherFolder ? other.path() : FDir.path()));
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        session.SetFavouritesPrefetch(&prefetch);
+        QString message;
+        try {
+            session.Startup(TStartPara(QStringList{u"rouzel"_s}));
+        } catch (const ERouzelFavouriteException& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, error);
+        QStringList read;
+        for (qsizetype i = 0; i < session.Favourites()->Count(); ++i)
+            read.append((*session.Favourites())[i].Name());
+        QCOMPARE(read, names);
     }
 
     // The packet builder's refusal stops the start-up sends where it happens.

@@ -1,0 +1,43 @@
+#include "core/favourites/FavouritesPrefetch.h"
+
+#include <system_error>
+
+TFavouritesPrefetch::TFavouritesPrefetch(QString aFileName) : FFileName(std::move(aFileName))
+{
+    try {
+        FThread = std::thread([this] {
+            auto list = std::make_unique<TRouzelFavouriteList>();
+            // Taken before reading: a write while we read shows as a change next time.
+            const TFileStamp stamp = TFileStamp::Of(FFileName);
+            try {
+                list->LoadFromFile(FFileName);
+            } catch (...) {
+                return;
+            }
+            FStamp = stamp;
+            FList = std::move(list);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the start-up reads the file as ever.
+    }
+}
+
+TFavouritesPrefetch::~TFavouritesPrefetch()
+{
+    Wait();
+}
+
+void TFavouritesPrefetch::Wait()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+std::unique_ptr<TRouzelFavouriteList> TFavouritesPrefetch::Take(const QString& aFileName, TFileStamp& aStamp)
+{
+    Wait();
+    if (!FList || aFileName != FFileName)
+        return nullptr;
+    aStamp = FStamp;
+    return std::move(FList);
+}
