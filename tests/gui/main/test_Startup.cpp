@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 
@@ -260,6 +262,22 @@ private slots:
             qputenv("QT_STYLE_OVERRIDE", override);
         QCOMPARE(UserStyleRequested(arguments), requested);
         qunsetenv("QT_STYLE_OVERRIDE");
+    }
+
+    // The menu bar's overflow picture, made only when drawn, is Fusion's own.
+    void overflowPictureIsFusions()
+    {
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion);
+        for (QStyle::StandardPixmap picture :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon ours = QApplication::style()->standardIcon(picture);
+            const QIcon own = fusion->standardIcon(picture);
+            QVERIFY(!own.pixmap(16).isNull());
+            QCOMPARE(ours.availableSizes(), own.availableSizes());
+            QCOMPARE(ours.pixmap(16).toImage(), own.pixmap(16).toImage());
+            QCOMPARE(QIcon(ours).pixmap(16, QIcon::Disabled).toImage(), own.pixmap(16, QIcon::Disabled).toImage());
+        }
     }
 
     // The About box names the folder of the settings in use.
