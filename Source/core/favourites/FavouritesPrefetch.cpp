@@ -1,9 +1,14 @@
 #include "core/favourites/FavouritesPrefetch.h"
 
+#include <QThread>
 #include <system_error>
 
 TFavouritesPrefetch::TFavouritesPrefetch(QString aFileName) : FFileName(std::move(aFileName))
 {
+    // Qt takes the first thread that makes a QObject as its main thread, and
+    // the read makes one (its QFile), maybe before the application exists:
+    // that first thread must be this one.
+    QThread::currentThread();
     try {
         FThread = std::thread([this] {
             auto list = std::make_unique<TRouzelFavouriteList>();
