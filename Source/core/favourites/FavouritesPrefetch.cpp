@@ -10,7 +10,7 @@ TFavouritesPrefetch::TFavouritesPrefetch(QString aFileName) : FFileName(std::mov
     // that first thread must be this one.
     QThread::currentThread();
     try {
-        FThread = std::thread([this] {
+        FThread = std::jthread([this] {
             auto list = std::make_unique<TRouzelFavouriteList>();
             // Taken before reading: a write while we read shows as a change next time.
             const TFileStamp stamp = TFileStamp::Of(FFileName);
@@ -25,11 +25,6 @@ TFavouritesPrefetch::TFavouritesPrefetch(QString aFileName) : FFileName(std::mov
     } catch (const std::system_error&) {
         // No thread to spare: the start-up reads the file as ever.
     }
-}
-
-TFavouritesPrefetch::~TFavouritesPrefetch()
-{
-    Wait();
 }
 
 void TFavouritesPrefetch::Wait()

@@ -14,7 +14,6 @@ class TFavouritesPrefetch
 {
 public:
     explicit TFavouritesPrefetch(QString aFileName);
-    ~TFavouritesPrefetch();
     TFavouritesPrefetch(const TFavouritesPrefetch&) = delete;
     TFavouritesPrefetch& operator=(const TFavouritesPrefetch&) = delete;
 
@@ -30,5 +29,5 @@ private:
     const QString FFileName;
     std::unique_ptr<TRouzelFavouriteList> FList;
     TFileStamp FStamp;
-    std::thread FThread;
+    std::jthread FThread; // last: joined before the rest goes
 };

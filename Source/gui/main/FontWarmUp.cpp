@@ -3,24 +3,13 @@
 #include <fontconfig/fontconfig.h>
 #include <system_error>
 
-TFontWarmUp::TFontWarmUp()
+std::jthread StartFontWarmUp()
 {
     try {
-        // The configuration is shared by the process once made; a failure
-        // here shows again, and is handled, when Qt asks for it.
-        FThread = std::thread([] { FcInit(); });
+        // Made once for the process; a failure here shows again, and is
+        // handled, when Qt asks for it.
+        return std::jthread([] { FcInit(); });
     } catch (const std::system_error&) {
-        // Qt loads it itself.
+        return std::jthread();
     }
-}
-
-TFontWarmUp::~TFontWarmUp()
-{
-    Wait();
-}
-
-void TFontWarmUp::Wait()
-{
-    if (FThread.joinable())
-        FThread.join();
 }

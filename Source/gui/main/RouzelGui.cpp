@@ -115,7 +115,7 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         }
     }
 
-    TFontWarmUp fonts;
+    std::jthread fonts = StartFontWarmUp();
     TRouzelApplication application(*argc, argv);
     // The main window ends the program when it closes (see its closeEvent).
     TRouzelApplication::setQuitOnLastWindowClosed(false);
@@ -134,7 +134,8 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
         UseLanguage(QString());
     InstallCatalogTranslator(new TCatalogTranslator(&application));
 
-    fonts.Wait();
+    if (fonts.joinable())
+        fonts.join();
     std::unique_ptr<TMainform> mainform;
     if (aFailure) {
         mainform.reset(CreateMainformOverSilentStart(*aFailure));
