@@ -8,6 +8,8 @@
 #include "platform/text/TimeText.h"
 #include "core/remote/Relay.h"
 #include "core/packet/uMyRouzel.h"
+#include "platform/memory/SlotPool.h"
+#include "platform/text/PackedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,28 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetSchedule(aRouzelFavouriteItem.Schedule());
     // Checked when they were set there.
     FMore = aRouzelFavouriteItem.FMore;
+}
+
+namespace {
+
+TSlotPool& FavouritePool()
+{
+    // Never destroyed: a favourite may outlive every other static.
+    static TSlotPool* pool = new TSlotPool(sizeof(TRouzelFavouriteItem), alignof(TRouzelFavouriteItem));
+    return *pool;
+}
+
+} // namespace
+
+void* TRouzelFavouriteItem::operator new(std::size_t aSize)
+{
+    Q_UNUSED(aSize); // final: always one favourite's size
+    return FavouritePool().Allocate();
+}
+
+void TRouzelFavouriteItem::operator delete(void* aItem) noexcept
+{
+    FavouritePool().Free(aItem);
 }
 
 const QString& TRouzelFavouriteItem::NoText()
@@ -304,13 +328,16 @@ void TRouzelFavouriteList::SortByName()
     std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
-void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat,
+void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, TTextPacker& aNames,
                                         std::exception_ptr& aFailed)
 {
     const qsizetype count = aIni.SectionCount();
     qsizetype i = 0;
     for (; i < count && !aFailed; ++i) {
-        auto item = std::make_unique<TRouzelFavouriteItem>(TIniFile::DecodeSectionName(aIni.SectionName(i)));
+        const QStringView header = aIni.SectionNameView(i);
+        const QString decoded =
+            IsPlainIniSectionName(header) ? QString() : TIniFile::DecodeSectionName(header.toString());
+        auto item = std::make_unique<TRouzelFavouriteItem>(aNames.Pack(decoded.isNull() ? header : decoded));
         try {
             item->ReadSection(aIni, i, aTimeFormat);
         } catch (...) {
@@ -335,6 +362,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
     FUnreadText.clear();
     FUnreadHasPassword = false;
     const TLongTimeFormat timeFormat;
+    TTextPacker names;
     std::exception_ptr failed;
     // Every header is a favourite of its own, so that two sections whose
     // names differ only in case both survive the next save (which then asks
@@ -345,7 +373,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
     const bool inPieces = info.isFile() && info.size() > aPieceBytes && file.open(QIODevice::ReadOnly) &&
                           !file.peek(2).startsWith("\xFF\xFE") && !file.peek(2).startsWith("\xFE\xFF");
     if (!inPieces) {
-        ReadSections(TIniFile(aFilename, Options), timeFormat, failed);
+        ReadSections(TIniFile(aFilename, Options), timeFormat, names, failed);
     } else {
         // Each piece ends before a line that starts a section, so no section,
         // line or character is ever cut.
@@ -367,7 +395,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
                 piece.truncate(at + 1);
             }
             ini.LoadFromBytes(piece);
-            ReadSections(ini, timeFormat, failed);
+            ReadSections(ini, timeFormat, names, failed);
             if (last)
                 break;
         }

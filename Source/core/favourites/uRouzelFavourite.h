@@ -14,6 +14,7 @@
 class TIniFile;
 class TIniWriter;
 class TLongTimeFormat;
+class TTextPacker;
 
 class ERouzelFavouriteException : public Exception
 {
@@ -34,6 +35,10 @@ public:
     ~TRouzelFavouriteItem() = default;
 
     void CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem);
+
+    // Favourites come by the hundred thousand: they share large blocks.
+    static void* operator new(std::size_t aSize);
+    static void operator delete(void* aItem) noexcept;
 
     const QString& Name() const { return FName; }
     QString MAC() const { return QString::fromLatin1(FMac.data(), qsizetype(FMac.size())); }
@@ -209,7 +214,8 @@ private:
     void CheckNames(const QString& aFilename) const;
     // Takes the sections of aIni in; after a faulty one (aFailed set) only
     // keeps them as they stand.
-    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, std::exception_ptr& aFailed);
+    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, TTextPacker& aNames,
+                      std::exception_ptr& aFailed);
 
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
     QSet<QString> FUnreadSections; // their header names, folded as the file matches them

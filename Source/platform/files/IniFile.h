@@ -61,6 +61,8 @@ public:
     // position of its own.
     qsizetype SectionCount() const { return qsizetype(FSections.size()); }
     QString SectionName(qsizetype aSection) const { return FSections[size_t(aSection)].Name.toString(); }
+    // The same, valid while this object lives and is not changed.
+    QStringView SectionNameView(qsizetype aSection) const { return FSections[size_t(aSection)].Name; }
     QString ReadStringAt(qsizetype aSection, const QString& aKey, const QString& aDefault) const;
     qint32 ReadIntegerAt(qsizetype aSection, const QString& aKey, qint32 aDefault) const;
     // Calls aVisit(key, value, line) for each key line of the section at

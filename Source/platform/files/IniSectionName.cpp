@@ -59,7 +59,7 @@ QString EncodeIniSectionName(const QString& aName)
 QString DecodeIniSectionName(const QString& aHeaderName)
 {
     const qsizetype n = aHeaderName.size();
-    if (n < 2 || aHeaderName.front() != u'"' || aHeaderName.back() != u'"')
+    if (IsPlainIniSectionName(aHeaderName))
         return aHeaderName;
     QString name;
     name.reserve(n);

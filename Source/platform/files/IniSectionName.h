@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // A section name in the form that reads back as the same name. A header
 // trims blanks and ends at the first "]", and a name must stay on its line,
@@ -12,6 +13,11 @@
 // so hand-written headers read as they always did.
 QString EncodeIniSectionName(const QString& aName);
 QString DecodeIniSectionName(const QString& aHeaderName);
+// Whether aHeaderName is a name as it stands, which decoding gives back unchanged.
+inline bool IsPlainIniSectionName(QStringView aHeaderName)
+{
+    return aHeaderName.size() < 2 || aHeaderName.front() != u'"' || aHeaderName.back() != u'"';
+}
 
 // A code unit that ends a line in an INI file (NUL included: it ends the
 // line for the readers of this format).
