@@ -105,7 +105,7 @@ TMainform::TMainform(QWidget* aParent)
     FStatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(FStatusText, 1);
 
-    QTreeView* list = ui->ListView_Favourite;
+    TFavouritesView* list = ui->ListView_Favourite;
     list->setItemDelegate(new TNameColumnDelegate(list));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, &TMainform::ListView_FavouriteContextMenu);
@@ -207,10 +207,10 @@ void TMainform::FormCreate(const QString& aSettingsDirectory, TFavouritesPrefetc
 
 void TMainform::AttachSession()
 {
-    QTreeView* list = ui->ListView_Favourite;
+    TFavouritesView* list = ui->ListView_Favourite;
     TFavouritesModel* model = FSession->FavouritesModel();
     list->setModel(model);
-    QHeaderView* header = list->header();
+    QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -650,7 +650,7 @@ void TMainform::FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite)
 
 void TMainform::ListView_FavouriteContextMenu(const QPoint& aPosition)
 {
-    QTreeView* list = ui->ListView_Favourite;
+    TFavouritesView* list = ui->ListView_Favourite;
     const QModelIndex index = list->indexAt(aPosition);
     if (!index.isValid())
         return;

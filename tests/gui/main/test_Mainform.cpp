@@ -26,7 +26,7 @@
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QTimeEdit>
-#include <QTreeView>
+#include "gui/widgets/FavouritesView.h"
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -159,11 +159,11 @@ QStringList ClippedCaptions(QWidget* aWindow)
                 if (metrics.horizontalAdvance(option.text) > room.width())
                     clip(option.text);
             }
-        } else if (auto* view = qobject_cast<QTreeView*>(widget)) {
+        } else if (auto* view = qobject_cast<TFavouritesView*>(widget)) {
             // The cells of the fixed-width columns (the flags and the time); names may be cut.
             const QAbstractItemModel* model = view->model();
             for (int column = 0; column < model->columnCount(); ++column) {
-                if (view->header()->sectionResizeMode(column) != QHeaderView::Fixed)
+                if (view->horizontalHeader()->sectionResizeMode(column) != QHeaderView::Fixed)
                     continue;
                 for (int row = 0; row < model->rowCount(); ++row) {
                     const QModelIndex index = model->index(row, column);
@@ -184,12 +184,12 @@ QStringList ClippedCaptions(QWidget* aWindow)
 }
 
 // The text the list shows in aRow, aColumn.
-QString Cell(QTreeView* aView, int aRow, int aColumn)
+QString Cell(TFavouritesView* aView, int aRow, int aColumn)
 {
     return aView->model()->index(aRow, aColumn).data().toString();
 }
 
-QStringList RowNames(QTreeView* aView)
+QStringList RowNames(TFavouritesView* aView)
 {
     QStringList names;
     for (int i = 0; i < aView->model()->rowCount(); ++i)
@@ -197,7 +197,7 @@ QStringList RowNames(QTreeView* aView)
     return names;
 }
 
-bool NothingSelected(QTreeView* aView)
+bool NothingSelected(TFavouritesView* aView)
 {
     return aView->selectionModel()->selectedRows().isEmpty();
 }
@@ -220,7 +220,7 @@ class TestMainform : public QObject
         return child;
     }
     TMacEdit* MacField() const { return Child<TMacEdit>("MaskEdit_MAC"); }
-    QTreeView* List() const { return Child<QTreeView>("ListView_Favourite"); }
+    TFavouritesView* List() const { return Child<TFavouritesView>("ListView_Favourite"); }
     QString Status() const { return Child<TElidedLabel>("StatusText")->FullText(); }
     QString Output() const { return Child<QPlainTextEdit>("Memo_Output")->toPlainText(); }
     void Trigger(const char* aAction) const { Child<QAction>(aAction)->trigger(); }
@@ -240,7 +240,7 @@ class TestMainform : public QObject
     }
     void ClickRow(int aRow)
     {
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         const QRect rect = list->visualRect(list->model()->index(aRow, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -302,15 +302,15 @@ private slots:
         QCOMPARE(timer->interval(), 2000);
         QVERIFY(timer->isActive());
 
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         QCOMPARE(list->model()->columnCount(), 5);
         const QStringList captions{u"Name"_s, u"MAC address"_s, u"Send on start"_s, u"Send on schedule"_s,
                                    u"Schedule"_s};
         for (int c = 0; c < 5; ++c)
             QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-        QCOMPARE(list->header()->sectionSize(2), 80);
-        QCOMPARE(list->header()->sectionSize(3), 100);
-        QCOMPARE(list->header()->sectionSize(4), 60);
+        QCOMPARE(list->horizontalHeader()->sectionSize(2), 80);
+        QCOMPARE(list->horizontalHeader()->sectionSize(3), 100);
+        QCOMPARE(list->horizontalHeader()->sectionSize(4), 60);
     }
 
     // German and Spanish captions are longer than English ones; the windows'
@@ -385,7 +385,7 @@ private slots:
     void rowsAndTheirTexts()
     {
         Start(ThreeFavourites);
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         QCOMPARE(list->model()->rowCount(), 3);
         const int office = RowNames(list).indexOf(QStringLiteral("Office"));
         QVERIFY(office >= 0);
@@ -516,7 +516,7 @@ private slots:
     void doubleClickWakes()
     {
         Start(ThreeFavourites);
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         const QRect row = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -556,7 +556,7 @@ private slots:
         SetMachineProbeFactory([probe] { return probe; });
         Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\n[Plain]\nMAC=11:22:33:44:55:66\n");
         SetMachineProbeFactory(nullptr);
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         const QModelIndex office = list->model()->index(0, 0);
         QCOMPARE(office.data().toString(), QStringLiteral("Office"));
         // Shown: probed at once, seen down.
@@ -625,7 +625,7 @@ private slots:
               "[Plain]\nMAC=11:22:33:44:55:66\n");
         SetMachineProbeFactory(nullptr);
         FMain->Session().SetRemoteRunner(runner);
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         const QModelIndex office = list->model()->index(0, 0);
         QTRY_COMPARE(IconKey(office), StateIcon(TFavouriteState::Up).cacheKey());
         QCOMPARE(runner->Calls().first(),
@@ -716,7 +716,7 @@ private slots:
         QVERIFY(!FMain->Monitor().Probing());
         qint64 now = 0;
         FMain->Monitor().States().Clock = [&now] { return now; };
-        QTreeView* list = List();
+        TFavouritesView* list = List();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QCOMPARE(FReceiver.Receive().size(), 1);
