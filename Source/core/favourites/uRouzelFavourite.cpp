@@ -355,6 +355,22 @@ void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFor
     }
 }
 
+void TRouzelFavouriteList::ReserveFor(qint64 aMore)
+{
+    // A guess from the first piece of the file: room for the favourites in
+    // one go, but never more than a list this program is made for.
+    constexpr qint64 Most = 1000000;
+    // A little over, so that a list a few longer than guessed does not
+    // double its room at the very end.
+    const qint64 more = std::clamp<qint64>(aMore + aMore / 16 + 16, 0, Most);
+    FItems.reserve(FItems.size() + size_t(more));
+    try {
+        FavouritePool().Reserve(size_t(more));
+    } catch (const std::bad_alloc&) {
+        // Only a head start: the favourites get room as they come.
+    }
+}
+
 void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPieceBytes)
 {
     Clear();
@@ -378,6 +394,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
         // Each piece ends before a line that starts a section, so no section,
         // line or character is ever cut.
         QByteArray carry;
+        bool reserved = false;
         // One reader for every piece: its room for sections is made once.
         TIniFile ini(aFilename, TIniFile::StartEmpty | Options);
         for (;;) {
@@ -395,6 +412,10 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
                 piece.truncate(at + 1);
             }
             ini.LoadFromBytes(piece);
+            if (!reserved) {
+                reserved = true;
+                ReserveFor(qint64(ini.SectionCount()) * (info.size() - file.pos() + carry.size()) / piece.size());
+            }
             ReadSections(ini, timeFormat, names, failed);
             if (last)
                 break;

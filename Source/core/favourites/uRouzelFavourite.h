@@ -195,7 +195,7 @@ public:
     // A large file is read aPieceBytes at a time, cut at section headers, so
     // it is never held whole beside the favourites.
     void LoadFromFile(const QString& aFilename, qsizetype aPieceBytes = DefaultPieceBytes);
-    static constexpr qsizetype DefaultPieceBytes = 256 * 1024;
+    static constexpr qsizetype DefaultPieceBytes = 64 * 1024;
     // Sorts the list and replaces the file with it, keeping the previous file
     // as aFilename + ".bak" (see TIniWriter::Commit): a failed save leaves
     // the file as it was. An empty list with no kept sections leaves no
@@ -212,6 +212,8 @@ public:
 
 private:
     void CheckNames(const QString& aFilename) const;
+    // Room for about aMore favourites more.
+    void ReserveFor(qint64 aMore);
     // Takes the sections of aIni in; after a faulty one (aFailed set) only
     // keeps them as they stand.
     void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, TTextPacker& aNames,

@@ -10,10 +10,12 @@
 
 namespace {
 
-// Blocks double from a few pages, so a short list costs little, up to the
-// size of a huge page, which the kernel can then back by one page and one
-// fault instead of 512.
+// Blocks double from a few pages, so a short list costs little.
 constexpr std::size_t FirstBlockBytes = 16 * 1024;
+constexpr std::size_t LargestGrowthBytes = 2 * 1024 * 1024;
+constexpr std::size_t PageBytes = 4096;
+// A block reserved for many is backed by huge pages where it will be full:
+// one fault each instead of 512.
 constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
 
 } // namespace
@@ -37,34 +39,53 @@ TSlotPool::~TSlotPool()
     }
 }
 
-void TSlotPool::Grow()
+void TSlotPool::Grow(std::size_t aBytes, std::size_t aHugeBytes)
 {
-    const std::size_t bytes = FBlocks.empty() ? FirstBlockBytes : std::min(FBlocks.back().Bytes * 2, HugePageBytes);
     FBlocks.reserve(FBlocks.size() + 1);
-    TBlock block{nullptr, bytes, false};
+    TBlock block{nullptr, aBytes, false};
 #if defined(__linux__)
-    if (bytes == HugePageBytes) {
-        // Twice the size, so that one aligned huge page fits in it; the rest goes back.
-        void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        char* start = static_cast<char*>(raw);
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + bytes - 1) & ~(bytes - 1));
-        if (aligned > start)
-            munmap(start, std::size_t(aligned - start));
-        if (aligned + bytes < start + 2 * bytes)
-            munmap(aligned + bytes, std::size_t(start + 2 * bytes - (aligned + bytes)));
-        madvise(aligned, bytes, MADV_HUGEPAGE);
-        block.Memory = aligned;
-        block.Mapped = true;
+    if (aHugeBytes > 0) {
+        // Room to align the block to a huge page; what is left over goes back.
+        const std::size_t mapped = aBytes + HugePageBytes;
+        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            char* start = static_cast<char*>(raw);
+            char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + HugePageBytes - 1) &
+                                                    ~(HugePageBytes - 1));
+            if (aligned > start)
+                munmap(start, std::size_t(aligned - start));
+            if (aligned + aBytes < start + mapped)
+                munmap(aligned + aBytes, std::size_t(start + mapped - (aligned + aBytes)));
+            // Only what will surely be filled: a huge page is resident whole
+            // from its first use.
+            madvise(aligned, aHugeBytes, MADV_HUGEPAGE);
+            block.Memory = aligned;
+            block.Mapped = true;
+        }
     }
+#else
+    (void)aHugeBytes;
 #endif
     if (!block.Memory)
-        block.Memory = static_cast<char*>(::operator new(bytes, std::align_val_t(FAlignment)));
+        block.Memory = static_cast<char*>(::operator new(aBytes, std::align_val_t(FAlignment)));
     FBlocks.push_back(block);
     FNext = block.Memory;
-    FEnd = block.Memory + bytes / FSlotSize * FSlotSize;
-    FCapacity += bytes / FSlotSize;
+    FEnd = block.Memory + aBytes / FSlotSize * FSlotSize;
+    FCapacity += aBytes / FSlotSize;
+}
+
+void TSlotPool::Reserve(std::size_t aCount)
+{
+    const std::lock_guard lock(FMutex);
+    std::size_t room = std::size_t(FEnd - FNext) / FSlotSize;
+    for (const TFree* slot = FFree; slot && room < aCount; slot = slot->Next)
+        ++room;
+    if (room >= aCount)
+        return;
+    const std::size_t bytes = (aCount * FSlotSize + PageBytes - 1) / PageBytes * PageBytes;
+    // A tenth to spare, as the count is a guess.
+    const std::size_t huge = bytes * 9 / 10 / HugePageBytes * HugePageBytes;
+    Grow(bytes, huge);
 }
 
 void* TSlotPool::Allocate()
@@ -78,7 +99,7 @@ void* TSlotPool::Allocate()
     }
     if (FNext == FEnd) {
         try {
-            Grow();
+            Grow(FBlocks.empty() ? FirstBlockBytes : std::min(FBlocks.back().Bytes * 2, LargestGrowthBytes), 0);
         } catch (...) {
             --FUsed;
             throw;

@@ -18,6 +18,9 @@ public:
 
     void* Allocate();
     void Free(void* aSlot) noexcept;
+    // Makes room for about aCount more in one block, when there is not
+    // room for them already.
+    void Reserve(std::size_t aCount);
 
     // Slots handed out and not freed, and slots held in all.
     std::size_t Used() const;
@@ -34,7 +37,8 @@ private:
         std::size_t Bytes;
         bool Mapped;
     };
-    void Grow();
+    // A block of aBytes, its first aHugeBytes in huge pages.
+    void Grow(std::size_t aBytes, std::size_t aHugeBytes);
 
     const std::size_t FSlotSize;
     const std::size_t FAlignment;

@@ -80,6 +80,34 @@ private slots:
         QCOMPARE(pool.Used(), given.size());
     }
 
+    void reserveMakesRoomInOneGo()
+    {
+        TSlotPool pool(sizeof(TRecord), alignof(TRecord));
+        std::vector<void*> given{pool.Allocate(), pool.Allocate()};
+        // Enough for several huge pages, the last ones in ordinary pages.
+        pool.Reserve(120000);
+        const std::size_t capacity = pool.Capacity();
+        QVERIFY(capacity >= 120000);
+        for (int i = 0; i < 120000; ++i)
+            given.push_back(pool.Allocate());
+        QCOMPARE(pool.Capacity(), capacity);
+        QCOMPARE(std::set<void*>(given.begin(), given.end()).size(), given.size());
+        QVERIFY(EachHoldsItsOwn(given, sizeof(TRecord)));
+        // Room that is there already, freed slots included, is not made again.
+        for (int i = 0; i < 1000; ++i) {
+            pool.Free(given.back());
+            given.pop_back();
+        }
+        pool.Reserve(1000);
+        QCOMPARE(pool.Capacity(), capacity);
+        // Past the reserved room the pool grows as ever.
+        for (int i = 0; i < 5000; ++i)
+            given.push_back(pool.Allocate());
+        QVERIFY(pool.Capacity() > capacity);
+        QCOMPARE(pool.Used(), given.size());
+        QVERIFY(EachHoldsItsOwn(given, sizeof(TRecord)));
+    }
+
     void smallSlotsHoldTheFreeList()
     {
         // Smaller than a pointer: each slot must still have room to be linked when freed.
