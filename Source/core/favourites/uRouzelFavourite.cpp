@@ -16,12 +16,12 @@
 #include <QFileInfo>
 #include <algorithm>
 
-TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName)
+TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName) : FName(aName)
 {
-    SetName(aName);
-    SetMAC(DefaultMac);
-    SetSendOnStart(false);
-    SetSendOnSchedule(false);
+    // DefaultMac, without checking it again for each favourite.
+    std::fill(FMac.begin(), FMac.end(), '0');
+    for (size_t i = 2; i < FMac.size(); i += 3)
+        FMac[i] = ':';
 }
 
 void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem)
@@ -121,7 +121,18 @@ const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("S
               KeyShutdownCommand = QStringLiteral("ShutdownCommand");
 } // namespace
 
-void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat)
+TTime TScheduleReader::Read(QStringView aText)
+{
+    if (FHasLast && aText == FLastText)
+        return FLast;
+    const auto time = FFormat.Parse(aText);
+    FLast = time ? TimeToFraction(*time) : 0.0;
+    FLastText = aText.toString();
+    FHasLast = true;
+    return FLast;
+}
+
+void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection, TScheduleReader& aSchedules)
 {
     // One pass over the section's lines; as a look-up by key would, the
     // first line of a key counts.
@@ -163,8 +174,7 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     SetMAC(values[Mac]);
     SetSendOnStart(TIniFile::IntegerValue(values[SendOnStart], 0) != 0);
     SetSendOnSchedule(TIniFile::IntegerValue(values[SendOnSchedule], 0) != 0);
-    const auto time = aTimeFormat.Parse(values[Schedule]);
-    SetSchedule(time ? TimeToFraction(*time) : 0.0);
+    SetSchedule(aSchedules.Read(values[Schedule]));
     SetHost(text(Host));
     // As the dialog takes it: a port out of range or not a number is refused,
     // never bent into another port or dropped by the next save.
@@ -332,6 +342,7 @@ void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFor
                                         std::exception_ptr& aFailed)
 {
     const qsizetype count = aIni.SectionCount();
+    TScheduleReader schedules(aTimeFormat);
     qsizetype i = 0;
     for (; i < count && !aFailed; ++i) {
         const QStringView header = aIni.SectionNameView(i);
@@ -339,7 +350,7 @@ void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFor
             IsPlainIniSectionName(header) ? QString() : TIniFile::DecodeSectionName(header.toString());
         auto item = std::make_unique<TRouzelFavouriteItem>(aNames.Pack(decoded.isNull() ? header : decoded));
         try {
-            item->ReadSection(aIni, i, aTimeFormat);
+            item->ReadSection(aIni, i, schedules);
         } catch (...) {
             aFailed = std::current_exception();
             break;

@@ -25,6 +25,21 @@ public:
 // A time of day as a fraction of a day, as the favourites hold it.
 using TTime = double;
 
+// Reads schedules as the favourites file writes them. A list holds few
+// distinct times, so the last one read is kept.
+class TScheduleReader
+{
+public:
+    explicit TScheduleReader(const TLongTimeFormat& aFormat) : FFormat(aFormat) {}
+    TTime Read(QStringView aText);
+
+private:
+    const TLongTimeFormat& FFormat;
+    QString FLastText;
+    TTime FLast = 0;
+    bool FHasLast = false;
+};
+
 // One named machine; its MAC text always passes CheckMac. Not a base class:
 // no table of virtual functions in each of a list's many favourites.
 class TRouzelFavouriteItem final
@@ -91,7 +106,7 @@ public:
     // raises the MAC or password check's error, or an error naming the
     // favourite for a bad port; keys this version does not know are kept and
     // written back after the known ones.
-    void ReadSection(const TIniFile& aIni, qsizetype aSection, const TLongTimeFormat& aTimeFormat);
+    void ReadSection(const TIniFile& aIni, qsizetype aSection, TScheduleReader& aSchedules);
     void WriteSection(TIniWriter& aWriter, const TLongTimeFormat& aTimeFormat) const;
 
     static inline const QString DefaultMac = QStringLiteral("00:00:00:00:00:00");

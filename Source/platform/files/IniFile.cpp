@@ -77,25 +77,28 @@ void TIniFile::Parse()
             ++aNext;
         return end;
     };
-    auto isHeader = [](QStringView aRaw) { return TrimBlanks(aRaw).startsWith(u'['); };
 
+    // A section's lines gather here and go into it in one allocation when
+    // the next header or the end comes: one pass, one block per section.
+    std::vector<TLine> pending;
     TSection* current = nullptr;
+    const auto flush = [&] {
+        std::vector<TLine>& lines = current ? current->Lines : FPreamble;
+        lines.insert(lines.end(), pending.begin(), pending.end());
+        pending.clear();
+    };
     qsizetype pos = 0, next = 0;
     while (pos < n) {
         const QStringView raw = text.mid(pos, lineEnd(pos, next) - pos);
         pos = next;
         const QStringView line = TrimBlanks(raw);
         if (line.startsWith(u'[')) {
+            flush();
             const qsizetype close = line.indexOf(u']');
             const QStringView name = TrimBlanks(line.mid(1, close < 0 ? -1 : close - 1));
             // A repeated header is a section of its own; looked up by name,
             // the first one answers.
             current = &AddSection(name, raw);
-            // One allocation for the lines of the section.
-            qsizetype count = 0;
-            for (qsizetype p = pos, q = 0; p < n && !isHeader(text.mid(p, lineEnd(p, q) - p)); p = q)
-                ++count;
-            current->Lines.reserve(current->Lines.size() + size_t(count));
             continue;
         }
         TLine entry;
@@ -112,8 +115,9 @@ void TIniFile::Parse()
             entry.ValueBegin = qint32(value.data() - raw.data());
             entry.ValueLength = qint32(value.size());
         }
-        (current ? current->Lines : FPreamble).push_back(entry);
+        pending.push_back(entry);
     }
+    flush();
 }
 
 void TIniFile::Clear()

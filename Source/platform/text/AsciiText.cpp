@@ -27,9 +27,14 @@ bool SameTextAscii(QStringView a, QStringView b)
 int CompareTextAscii(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* const p = a.utf16();
+    const char16_t* const q = b.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = AsciiUpperChar(a[i].unicode());
-        const char16_t y = AsciiUpperChar(b[i].unicode());
+        // Mostly the same character: folded only where they differ.
+        if (p[i] == q[i])
+            continue;
+        const char16_t x = AsciiUpperChar(p[i]);
+        const char16_t y = AsciiUpperChar(q[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
