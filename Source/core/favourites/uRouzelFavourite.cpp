@@ -16,12 +16,28 @@
 #include <QFileInfo>
 #include <algorithm>
 
-TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName) : FName(aName)
+static_assert(sizeof(void*) != 8 || sizeof(TRouzelFavouriteItem) == 48, "a favourite has grown");
+
+// All bytes zero is DefaultMac.
+TRouzelFavouriteItem::TRouzelFavouriteItem(const QString& aName) : FName(aName) {}
+
+void TRouzelFavouriteItem::SetSchedule(TTime aValue)
 {
-    // DefaultMac, without checking it again for each favourite.
-    std::fill(FMac.begin(), FMac.end(), '0');
-    for (size_t i = 2; i < FMac.size(); i += 3)
-        FMac[i] = ':';
+    FScheduleMs = FractionToTime(aValue).msecsSinceStartOfDay();
+}
+
+QString TRouzelFavouriteItem::MAC() const
+{
+    static constexpr char Lower[] = "0123456789abcdef", Upper[] = "0123456789ABCDEF";
+    char text[17];
+    for (int i = 0; i < 6; ++i) {
+        const int high = FMac.Bytes[size_t(i)] >> 4, low = FMac.Bytes[size_t(i)] & 15;
+        text[3 * i] = (FMac.Upper >> (2 * i) & 1 ? Upper : Lower)[high];
+        text[3 * i + 1] = (FMac.Upper >> (2 * i + 1) & 1 ? Upper : Lower)[low];
+        if (i < 5)
+            text[3 * i + 2] = FMac.Dashes >> i & 1 ? '-' : ':';
+    }
+    return QString::fromLatin1(text, 17);
 }
 
 void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem)
@@ -227,8 +243,22 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
 void TRouzelFavouriteItem::SetMAC(QStringView aValue)
 {
     CheckMac(aValue);
-    for (size_t i = 0; i < FMac.size(); ++i)
-        FMac[i] = char(aValue[qsizetype(i)].unicode());
+    TMacText mac;
+    for (int i = 0; i < 6; ++i) {
+        int byte = 0;
+        for (int d = 0; d < 2; ++d) {
+            const char16_t c = aValue[3 * i + d].unicode();
+            const bool upper = c >= u'A' && c <= u'F';
+            const int value = c <= u'9' ? c - u'0' : (upper ? c - u'A' : c - u'a') + 10;
+            byte = byte * 16 + value;
+            if (upper)
+                mac.Upper |= quint16(1u << (2 * i + d));
+        }
+        mac.Bytes[size_t(i)] = quint8(byte);
+        if (i < 5 && aValue[3 * i + 2] == u'-')
+            mac.Dashes |= quint8(1u << i);
+    }
+    FMac = mac;
 }
 
 bool TRouzelFavouriteItem::CheckMac(QStringView aText)

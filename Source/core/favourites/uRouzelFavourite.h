@@ -56,10 +56,10 @@ public:
     static void operator delete(void* aItem) noexcept;
 
     const QString& Name() const { return FName; }
-    QString MAC() const { return QString::fromLatin1(FMac.data(), qsizetype(FMac.size())); }
+    QString MAC() const;
     bool SendOnStart() const { return FSendOnStart; }
     bool SendOnSchedule() const { return FSendOnSchedule; }
-    TTime Schedule() const { return FSchedule; }
+    TTime Schedule() const { return FScheduleMs / 86400000.0; }
     // The machine's own IP address or host name, for telling whether it is up.
     const QString& Address() const { return FMore ? FMore->Address : NoText(); }
 
@@ -68,7 +68,9 @@ public:
     void SetMAC(QStringView aValue);
     void SetSendOnStart(bool aValue) { FSendOnStart = aValue; }
     void SetSendOnSchedule(bool aValue) { FSendOnSchedule = aValue; }
-    void SetSchedule(TTime aValue) { FSchedule = aValue; }
+    // Kept as the time of day it stands for, to the millisecond, as every
+    // reader of a schedule takes it.
+    void SetSchedule(TTime aValue);
     void SetAddress(const QString& aValue) { SetMore(&TMore::Address, aValue); }
 
     // Where this favourite's packet goes; empty (none) means the settings' host and port.
@@ -160,14 +162,22 @@ private:
             FMore.Get().*aField = aValue;
     }
 
+    // The MAC text as set, in 9 bytes rather than 17 characters: CheckMac
+    // lets only pairs of hex digits through, parted by ":" or "-".
+    struct TMacText
+    {
+        std::array<quint8, 6> Bytes{};
+        quint16 Upper = 0; // a bit per digit written as a capital letter
+        quint8 Dashes = 0; // a bit per separator written as "-"
+    };
+
+    // 48 bytes in all: a hundred thousand favourites are read at a start.
     QString FName;
-    // The text as set: CheckMac lets only 17 ASCII characters through, held
-    // here rather than in a string of its own.
-    std::array<char, 17> FMac{};
+    TMoreBox FMore;
+    qint32 FScheduleMs = 0;
+    TMacText FMac;
     bool FSendOnStart = false;
     bool FSendOnSchedule = false;
-    TTime FSchedule = 0;
-    TMoreBox FMore;
 };
 
 // A save that would lose a favourite: two names the file cannot tell apart.

@@ -2,6 +2,8 @@
 
 #include "ExpectException.h"
 
+#include "platform/text/TimeText.h"
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,8 @@ private slots:
         QTest::newRow("mixed case") << "00:1A:2b:3C:4d:5E";
         QTest::newRow("hyphens") << "00-1a-2b-3c-4d-5e";
         QTest::newRow("mixed separators") << "00:1a-2b:3c-4d:5e";
+        QTest::newRow("each letter's case its own") << "fF:eE:dD:cC:bB:aA";
+        QTest::newRow("the last separator a hyphen") << "FF:FF:FF:FF:FF-FF";
     }
     void accepted()
     {
@@ -52,6 +56,26 @@ private slots:
         TRouzelFavouriteItem item;
         item.SetMAC(mac);
         QCOMPARE(item.MAC(), mac); // stored exactly as given
+    }
+
+    void scheduleAsReadersTakeIt_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("a time's own fraction") << TimeToFraction(QTime(7, 30, 15, 250));
+        QTest::newRow("last millisecond") << TimeToFraction(QTime(23, 59, 59, 999));
+        QTest::newRow("a day and a half") << 1.5;
+        QTest::newRow("before midnight, as a negative") << -0.25;
+        QTest::newRow("not a number") << qQNaN();
+    }
+    void scheduleAsReadersTakeIt()
+    {
+        // Every reader takes the time of day a schedule stands for.
+        QFETCH(double, value);
+        TRouzelFavouriteItem item;
+        item.SetSchedule(value);
+        QCOMPARE(FractionToTime(item.Schedule()), FractionToTime(value));
+        if (value >= 0 && value < 1)
+            QCOMPARE(item.Schedule(), value);
     }
 
     void rejected_data()
