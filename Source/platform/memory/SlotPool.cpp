@@ -83,7 +83,9 @@ void TSlotPool::Reserve(std::size_t aCount)
     if (room >= aCount)
         return;
     const std::size_t bytes = (aCount * FSlotSize + PageBytes - 1) / PageBytes * PageBytes;
-    // A tenth to spare, as the count is a guess.
+    // The rest of the current block stays unused: linking it into the free
+    // list would make its untouched pages resident. A tenth is spared from
+    // huge pages, as the count is a guess.
     const std::size_t huge = bytes * 9 / 10 / HugePageBytes * HugePageBytes;
     Grow(bytes, huge);
 }
