@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 TFavouritesView::TFavouritesView(QWidget* aParent) : QTableView(aParent)
 {
@@ -27,16 +28,21 @@ TFavouritesView::TFavouritesView(QWidget* aParent) : QTableView(aParent)
 
 void TFavouritesView::setModel(QAbstractItemModel* aModel)
 {
-    if (QAbstractItemModel* old = model())
-        disconnect(old, nullptr, this, nullptr);
+    // The same model again changes nothing, as for any view.
+    if (aModel == model())
+        return;
+    // Our own connections only: the table drops its own in setModel.
+    for (const QMetaObject::Connection& connection : std::exchange(FModelConnections, {}))
+        disconnect(connection);
     // Before the table's own connections, so that the height is set before
     // the rows are laid out, not afterwards row by row.
     if (aModel) {
-        connect(aModel, &QAbstractItemModel::modelReset, this, &TFavouritesView::UpdateRowHeight);
-        connect(aModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int aFirst) {
-            if (aFirst == 0)
-                UpdateRowHeight();
-        });
+        FModelConnections = {
+            connect(aModel, &QAbstractItemModel::modelReset, this, &TFavouritesView::UpdateRowHeight),
+            connect(aModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int aFirst) {
+                if (aFirst == 0)
+                    UpdateRowHeight();
+            })};
     }
     FModel = aModel;
     UpdateRowHeight();

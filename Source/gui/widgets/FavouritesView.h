@@ -27,4 +27,5 @@ private:
 
     // The model, known here before the table takes it.
     QPointer<QAbstractItemModel> FModel;
+    QList<QMetaObject::Connection> FModelConnections;
 };

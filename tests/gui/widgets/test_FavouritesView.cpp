@@ -68,6 +68,17 @@ private slots:
         QCOMPARE(selected.first().row(), row);
     }
 
+    void sameModelAgainKeepsTheView()
+    {
+        // Set again, the view still follows the model: removing the current
+        // row moves the current one on, which only the view's own handling does.
+        FView->setModel(FModel.get());
+        FView->setCurrentIndex(FModel->index(10, 0));
+        FModel->removeRow(10);
+        QVERIFY(FView->currentIndex().isValid());
+        QCOMPARE(FView->currentIndex().data().toString(), QStringLiteral("Machine11"));
+    }
+
     void typingFindsANameFromAnyCell()
     {
         // From the flags' cell of a row, typing still looks among the names.
