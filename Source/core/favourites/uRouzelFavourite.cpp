@@ -404,8 +404,8 @@ void TRouzelFavouriteList::ReserveFor(qint64 aMore)
     // A little over, so that a list a few longer than guessed does not
     // double its room at the very end.
     const qint64 more = std::clamp<qint64>(aMore + aMore / 16 + 16, 0, Most);
-    FItems.reserve(FItems.size() + size_t(more));
     try {
+        FItems.reserve(FItems.size() + size_t(more));
         FavouritePool().Reserve(size_t(more));
     } catch (const std::bad_alloc&) {
         // Only a head start: the favourites get room as they come.
@@ -453,7 +453,8 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
                 piece.truncate(at + 1);
             }
             ini.LoadFromBytes(piece);
-            if (!reserved) {
+            // Empty only when the file shrank since it was measured.
+            if (!reserved && !piece.isEmpty()) {
                 reserved = true;
                 ReserveFor(qint64(ini.SectionCount()) * (info.size() - file.pos() + carry.size()) / piece.size());
             }
