@@ -7,6 +7,7 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/TimeText.h"
 #include "core/remote/Relay.h"
+#include "core/values/MachineAddress.h"
 #include "core/packet/uMyRouzel.h"
 #include "platform/memory/SlotPool.h"
 #include "platform/text/PackedText.h"
@@ -204,7 +205,27 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
                 .arg(Name(), port));
     }
     SetPassword(text(Password));
-    SetAddress(text(Address));
+    // Checked as the dialog checks them (without a look-up), and named with
+    // the favourite, so one bad value is found where it stands.
+    const QString address = text(Address);
+    if (!IsMachineAddressForm(address))
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" has the address \"%2\"; the machine's address must be an "
+                                   "IP address or a host name."))
+                .arg(Name(), address));
+    SetAddress(address);
+    if (!IsSafeSshDestination(text(Relay)))
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" has the relay \"%2\"; a relay must be an ssh destination "
+                                   "(user@host, a Host from ~/.ssh/config or ssh://user@host:port), without spaces "
+                                   "and not starting with \"-\"."))
+                .arg(Name(), text(Relay)));
+    if (!IsSafeSshDestination(text(Shutdown)))
+        throw ERouzelFavouriteException(
+            gettext(QStringLiteral("The favourite \"%1\" shuts down through \"%2\"; that must be an ssh "
+                                   "destination (user@host, a Host from ~/.ssh/config or ssh://user@host:port), "
+                                   "without spaces and not starting with \"-\"."))
+                .arg(Name(), text(Shutdown)));
     SetRelay(text(Relay));
     SetShutdown(text(Shutdown));
     SetShutdownCommand(text(ShutdownCommand));

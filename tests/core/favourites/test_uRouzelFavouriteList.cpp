@@ -515,6 +515,46 @@ private slots:
         QVERIFY2(ReadFile(FFile).endsWith(kept), ReadFile(FFile).constData());
     }
 
+    // The values a relay or a probe is handed are refused when read, as a bad
+    // port is: the message names the favourite and the value, and only the
+    // favourites before it are taken.
+    void faultyMachineValueEndsTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("message");
+        const QString relay = u"; a relay must be an ssh destination (user@host, a Host from ~/.ssh/config or "
+                              u"ssh://user@host:port), without spaces and not starting with \"-\"."_s;
+        const QString shutdown = u"; that must be an ssh destination (user@host, a Host from ~/.ssh/config or "
+                                 u"ssh://user@host:port), without spaces and not starting with \"-\"."_s;
+        const QString address = u"; the machine's address must be an IP address or a host name."_s;
+        QTest::newRow("relay option") << QByteArray("Relay=-oProxyCommand=touch /tmp/x")
+                                      << u"The favourite \"Second\" has the relay \"-oProxyCommand=touch /tmp/x\""_s +
+                                             relay;
+        QTest::newRow("relay shell") << QByteArray("Relay=nas;reboot")
+                                     << u"The favourite \"Second\" has the relay \"nas;reboot\""_s + relay;
+        QTest::newRow("shutdown space") << QByteArray("Shutdown=root@office halt")
+                                        << u"The favourite \"Second\" shuts down through \"root@office halt\""_s +
+                                               shutdown;
+        QTest::newRow("address shell") << QByteArray("Address=10.0.0.3;id")
+                                       << u"The favourite \"Second\" has the address \"10.0.0.3;id\""_s + address;
+        QTest::newRow("address quote") << QByteArray("Address=$(id)")
+                                       << u"The favourite \"Second\" has the address \"$(id)\""_s + address;
+        QTest::newRow("address port") << QByteArray("Address=10.0.0.3:22")
+                                      << u"The favourite \"Second\" has the address \"10.0.0.3:22\""_s + address;
+    }
+    void faultyMachineValueEndsTheLoad()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, message);
+        TRouzelFavouriteList list;
+        const QByteArray kept = "[Second]\nMAC=00:00:00:00:00:02\n" + line + "\n[Third]\nMAC=00:00:00:00:00:03\n";
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, message,
+                              Load(list, "[First]\nMAC=00:00:00:00:00:01\nAddress=first.lan\nRelay=nas\n" + kept));
+        QCOMPARE(Names(list), QStringList{u"First"_s});
+        list.SaveToFile(FFile);
+        QVERIFY2(ReadFile(FFile).endsWith(kept), ReadFile(FFile).constData());
+    }
+
     // A backup is never more readable than the file: the old file was open
     // to all and held a password, the first private save makes both private.
     void backupOfAPasswordIsPrivate()
