@@ -6,7 +6,7 @@ set -euo pipefail
 mode=${1:-test}
 run_pkgs=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 libfontconfig-dev libxcb1-dev
   gettext patchelf
   fonts-dejavu-core fonts-dejavu-extra
   openssh-client

@@ -28,10 +28,25 @@ void TMachineMonitor::SetActive(bool aActive)
 {
     if (FActive == aActive)
         return;
+    const bool was = Active();
     FActive = aActive;
-    if (FActive)
+    if (Active() && !was)
         Tick();
     UpdateTimer();
+}
+
+void TMachineMonitor::SetMenuOpen(bool aOpen)
+{
+    const bool was = Active();
+    FMenuUntil = aOpen ? FStates.Clock() + MenuProbeMs : -1;
+    if (Active() && !was)
+        Tick();
+    UpdateTimer();
+}
+
+bool TMachineMonitor::Active() const
+{
+    return FActive || (FMenuUntil >= 0 && FStates.Clock() < FMenuUntil);
 }
 
 void TMachineMonitor::TakeInTargets()
@@ -71,7 +86,7 @@ void TMachineMonitor::StartDueProbes()
     if (!FProbe)
         return;
     while (FInFlight.size() < Concurrency)
-        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight, !FActive))
+        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight, !Active()))
             StartProbe(*next);
         else
             break;
@@ -79,7 +94,9 @@ void TMachineMonitor::StartDueProbes()
 
 void TMachineMonitor::UpdateTimer()
 {
-    const bool needed = FActive || FStates.Waiting();
+    if (FMenuUntil >= 0 && !(FStates.Clock() < FMenuUntil))
+        FMenuUntil = -1;
+    const bool needed = Active() || FStates.Waiting();
     if (needed && !FTimer->isActive())
         FTimer->start();
     else if (!needed)

@@ -32,7 +32,12 @@ public:
     void TargetsChanged() { FDirty = true; }
 
     void SetActive(bool aActive);
-    bool Active() const { return FActive; }
+    // Probes as while active, for the tray menu: from its opening for
+    // MenuProbeMs at most, as a desktop that draws the menu itself may never
+    // say it closed, and no longer once it closed.
+    void SetMenuOpen(bool aOpen);
+    qint64 MenuProbeMs = 30000;
+    bool Active() const;
     bool Probing() const { return !FInFlight.isEmpty(); }
     qsizetype RoundsRunning() const { return FInFlight.size(); }
     void Woken(const TWaitTarget& aTarget);
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<QThreadPool> FPool;
     QTimer* FTimer;
     bool FActive = false;
+    qint64 FMenuUntil = -1;  // steady ms; none while negative
     QSet<QString> FInFlight; // favourites whose round runs
     bool FDirty = true;
 };

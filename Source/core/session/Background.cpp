@@ -43,6 +43,77 @@ QString StatesSummary(const TMachineStates& aStates)
     return parts.isEmpty() ? name : name + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
+QString TrayEntryText(const QString& aName, std::optional<TFavouriteState> aState)
+{
+    QString name = aName;
+    name.replace(u'&', QStringLiteral("&&"));
+    if (!aState)
+        return name;
+    const char* text = "%1 (not known)";
+    switch (*aState) {
+    case TFavouriteState::Up:
+        text = "%1 (up)";
+        break;
+    case TFavouriteState::Down:
+        text = "%1 (down)";
+        break;
+    case TFavouriteState::Waking:
+        text = "%1 (waking)";
+        break;
+    case TFavouriteState::ShuttingDown:
+        text = "%1 (shutting down)";
+        break;
+    case TFavouriteState::OtherMachine:
+        text = "%1 (another machine at the address)";
+        break;
+    case TFavouriteState::Unknown:
+        break;
+    }
+    return gettext(QString::fromUtf8(text)).arg(name);
+}
+
+qsizetype TrayMenuDirect(qsizetype aCount, qsizetype aRows)
+{
+    return aCount <= aRows ? aCount : aRows - 1;
+}
+
+TTrayMenuPart TrayMenuPart(qsizetype aFirst, qsizetype aCount, qsizetype aRows)
+{
+    TTrayMenuPart part{aFirst, aCount, {}};
+    if (aCount <= aRows)
+        return part;
+    // The fewest submenus: each holds up to aRows, aRows squared, ... favourites.
+    qsizetype most = aRows;
+    while ((aCount + most - 1) / most > aRows)
+        most *= aRows;
+    const qsizetype parts = (aCount + most - 1) / most;
+    qsizetype first = aFirst;
+    for (qsizetype i = 0; i < parts; ++i) {
+        const qsizetype count = aCount / parts + (i < aCount % parts ? 1 : 0);
+        part.Parts.append(TrayMenuPart(first, count, aRows));
+        first += count;
+    }
+    return part;
+}
+
+TTrayKind PickedTray(const TDesktopTrays& aTrays)
+{
+    return aTrays.StatusNotifier ? TTrayKind::StatusNotifier : TTrayKind::XEmbed;
+}
+
+bool TrayIconSeen(TTrayKind aKind, const TDesktopTrays& aTrays)
+{
+    switch (aKind) {
+    case TTrayKind::StatusNotifier:
+        return aTrays.StatusNotifier;
+    case TTrayKind::XEmbed:
+        return aTrays.XEmbed;
+    case TTrayKind::Unpicked:
+        break;
+    }
+    return aTrays.StatusNotifier || aTrays.XEmbed;
+}
+
 QPoint WindowPlace(const std::optional<QPoint>& aStored, const QSize& aFrameSize, const QList<QRect>& aScreens,
                    const QRect& aPrimary)
 {

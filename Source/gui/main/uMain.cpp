@@ -352,7 +352,11 @@ void TMainform::hideEvent(QHideEvent* aEvent)
 
 void TMainform::closeEvent(QCloseEvent* aEvent)
 {
-    if (!FQuitting && !FCloseDirect && TrayOn()) {
+    // Hidden only where its icon is seen now: a tray that came since is taken
+    // in first, and without one nothing could bring the window back.
+    if (!FQuitting && !FCloseDirect)
+        UpdateTray();
+    if (!FQuitting && !FCloseDirect && TrayOn() && FTray) {
         aEvent->ignore();
         hide();
         return;
@@ -365,13 +369,18 @@ void TMainform::closeEvent(QCloseEvent* aEvent)
 
 void TMainform::UpdateProbing()
 {
-    FMonitor->SetActive((FShown && !FCloseDirect) || (FTray && FTray->MenuOpen()));
+    FMonitor->SetActive(FShown && !FCloseDirect);
+}
+
+bool TMainform::TrayWanted() const
+{
+    const TConfig* config = FSession ? FSession->Config() : nullptr;
+    return !FCloseDirect && ((config && config->Tray()) || FTrayStart);
 }
 
 bool TMainform::TrayOn() const
 {
-    const TConfig* config = FSession ? FSession->Config() : nullptr;
-    return !FCloseDirect && ((config && config->Tray()) || FTrayStart) && TrayAvailable();
+    return TrayWanted() && TrayAvailable();
 }
 
 void TMainform::SetTrayStart(bool aTrayStart)
@@ -387,15 +396,21 @@ bool TMainform::StartsHidden() const
 
 void TMainform::UpdateTray()
 {
-    const bool on = TrayOn();
-    if (on && !FTray) {
-        FTray = new TTrayIcon(*this);
-        connect(FTray, &TTrayIcon::MenuOpenChanged, this, &TMainform::UpdateProbing);
+    // A panel may start after the program, or end and start again.
+    const bool wanted = TrayWanted();
+    if (wanted && !FTrayWatch) {
+        FTrayWatch = new TTrayWatch(this);
+        connect(FTrayWatch, &TTrayWatch::Changed, this, &TMainform::UpdateTray);
     }
+    if (FTrayWatch)
+        FTrayWatch->SetWatching(wanted);
+    const bool on = wanted && TrayAvailable();
+    if (on && !FTray)
+        FTray = new TTrayIcon(*this);
     if (FTray)
         FTray->SetVisible(on);
-    // Turned off while hidden: nothing else could bring the window back.
-    if (!on && !isVisible() && FPlaced && !FQuitting && !FCloseDirect)
+    // Turned off or gone while hidden: nothing else could bring the window back.
+    if (!on && !isVisible() && (FPlaced || FTray) && !FQuitting && !FCloseDirect)
         ShowFromTray();
 }
 

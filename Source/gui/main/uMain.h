@@ -20,6 +20,7 @@ class TFavouritesPrefetch;
 class TFavForm;
 class TFormSettings;
 class TTrayIcon;
+class TTrayWatch;
 
 // The main window: the MAC field with WAKE, the output box, the favourites,
 // the status bar and the menu. The session does the work; the window shows
@@ -60,7 +61,8 @@ public:
     // starts hidden where a tray exists.
     void SetTrayStart(bool aTrayStart);
     bool StartsHidden() const;
-    // Closing hides the window: the tray is on (setting or -tray) and exists.
+    // Closing hides the window: the tray is on (setting or -tray) and its
+    // icon is seen now.
     bool TrayOn() const;
     TTrayIcon* Tray() const { return FTray; }
     void SetNotifier(std::shared_ptr<INotifier> aNotifier) { FNotifier = std::move(aNotifier); }
@@ -130,6 +132,8 @@ private:
     // The tray icon as the setting, -tray and the desktop ask; closing quits
     // the program only without it.
     void UpdateTray();
+    // The setting or a -tray start asks for the tray, seen or not.
+    bool TrayWanted() const;
     // Probes run while the window is seen or the tray menu is open.
     void UpdateProbing();
     // The stored place, or the centre when that is off every screen.
@@ -152,6 +156,7 @@ private:
     TFavForm* FFavForm = nullptr;
     TFormSettings* FFormSettings = nullptr;
     TTrayIcon* FTray = nullptr;
+    TTrayWatch* FTrayWatch = nullptr;
     std::shared_ptr<INotifier> FNotifier;
     bool FTrayStart = false;
     bool FQuitting = false;

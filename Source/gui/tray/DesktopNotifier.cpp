@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
-namespace {
-
 // Without an address Qt's D-Bus library may launch a bus of its own (X11
 // autolaunch); a program without a session bus should not start one.
 bool SessionBusKnown()
@@ -16,8 +14,6 @@ bool SessionBusKnown()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
-
-} // namespace
 
 void TDesktopNotifier::Notify(const QString& aSummary, const QString& aBody)
 {

@@ -10,3 +10,6 @@ class TDesktopNotifier final : public INotifier
 public:
     void Notify(const QString& aSummary, const QString& aBody) override;
 };
+
+// Whether a session bus is there to connect to, without starting one.
+bool SessionBusKnown();

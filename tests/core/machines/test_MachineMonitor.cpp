@@ -121,6 +121,53 @@ private slots:
         QCOMPARE(probe->Asked().size(), 2);
     }
 
+    // The tray menu probes while it is open, and for MenuProbeMs at most: a
+    // menu whose closing never comes does not keep a hidden window probing.
+    void menuProbesForALimitedTime()
+    {
+        auto probe = std::make_shared<TFakeProbe>();
+        TMachineMonitor monitor(probe);
+        UseFakeClocks(monitor.States());
+        monitor.MenuProbeMs = 30000;
+        monitor.SetTargetSource([] { return QList<TWaitTarget>{Office}; });
+        monitor.SetMenuOpen(true);
+        QVERIFY(monitor.Active());
+        QTRY_COMPARE(probe->Asked().size(), 1);
+        QTRY_VERIFY(!monitor.Probing());
+        FNow = 20000;
+        monitor.Tick();
+        QTRY_COMPARE(probe->Asked().size(), 2);
+        QTRY_VERIFY(!monitor.Probing());
+        // The closing never came: past the limit nothing more is probed.
+        FNow = 30000;
+        monitor.Tick();
+        QVERIFY(!monitor.Active());
+        FNow = 90000;
+        monitor.Tick();
+        QVERIFY(!monitor.Probing());
+        QCOMPARE(probe->Asked().size(), 2);
+
+        // Opened again: probed again; closed: at once no more.
+        monitor.SetMenuOpen(true);
+        QTRY_COMPARE(probe->Asked().size(), 3);
+        QTRY_VERIFY(!monitor.Probing());
+        monitor.SetMenuOpen(false);
+        QVERIFY(!monitor.Active());
+        FNow = 100000;
+        monitor.Tick();
+        QVERIFY(!monitor.Probing());
+        QCOMPARE(probe->Asked().size(), 3);
+        // The window's own activity is not cut short by the menu's end.
+        monitor.SetActive(true);
+        monitor.SetMenuOpen(true);
+        QTRY_COMPARE(probe->Asked().size(), 4);
+        QTRY_VERIFY(!monitor.Probing());
+        FNow = 200000;
+        monitor.Tick();
+        QVERIFY(monitor.Active());
+        QTRY_COMPARE(probe->Asked().size(), 5);
+    }
+
     // Rounds run side by side: a silent address does not hold up the others,
     // and a round still running is not started twice.
     void monitorProbesSideBySide()

@@ -229,7 +229,121 @@ private slots:
         QCOMPARE(StatesSummary(states), u"Rouzel: 2 up, 1 waking"_s);
     }
 
+    // Qt picks the icon's tray once; after that only a tray of that kind shows it.
+    void trayIconSeen_data()
+    {
+        QTest::addColumn<bool>("statusNotifierAtFirst");
+        QTest::addColumn<bool>("xEmbedAtFirst");
+        QTest::addColumn<bool>("statusNotifierNow");
+        QTest::addColumn<bool>("xEmbedNow");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("D-Bus tray at first, still there") << true << false << true << false << true;
+        QTest::newRow("D-Bus tray at first, gone, an XEmbed one came") << true << false << false << true << false;
+        QTest::newRow("both at first: D-Bus picked") << true << true << false << true << false;
+        QTest::newRow("XEmbed at first, still there") << false << true << false << true << true;
+        QTest::newRow("XEmbed at first, only a D-Bus tray now") << false << true << true << false << false;
+        QTest::newRow("XEmbed at first, both now") << false << true << true << true << true;
+    }
+    void trayIconSeen()
+    {
+        QFETCH(bool, statusNotifierAtFirst);
+        QFETCH(bool, xEmbedAtFirst);
+        QFETCH(bool, statusNotifierNow);
+        QFETCH(bool, xEmbedNow);
+        QFETCH(bool, seen);
+        const TTrayKind kind = PickedTray(TDesktopTrays{statusNotifierAtFirst, xEmbedAtFirst});
+        QCOMPARE(TrayIconSeen(kind, TDesktopTrays{statusNotifierNow, xEmbedNow}), seen);
+    }
+
+    // Before Qt has picked, any tray would show the icon.
+    void trayIconSeenUnpicked()
+    {
+        QVERIFY(!TrayIconSeen(TTrayKind::Unpicked, TDesktopTrays{}));
+        QVERIFY(TrayIconSeen(TTrayKind::Unpicked, TDesktopTrays{true, false}));
+        QVERIFY(TrayIconSeen(TTrayKind::Unpicked, TDesktopTrays{false, true}));
+    }
+
+    // A menu takes a lone '&' as the mark of a shortcut key; the state is
+    // said in words, for screen readers, where there is an address.
+    void trayEntryText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("state"); // -1: no address
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << u"Office"_s << -1 << u"Office"_s;
+        QTest::newRow("ampersand") << u"R&D Lab"_s << -1 << u"R&&D Lab"_s;
+        QTest::newRow("several, and at the end") << u"A&B&&C&"_s << -1 << u"A&&B&&&&C&&"_s;
+        QTest::newRow("up") << u"Office"_s << int(TFavouriteState::Up) << u"Office (up)"_s;
+        QTest::newRow("down, ampersand") << u"R&D Lab"_s << int(TFavouriteState::Down) << u"R&&D Lab (down)"_s;
+        QTest::newRow("waking") << u"NAS"_s << int(TFavouriteState::Waking) << u"NAS (waking)"_s;
+        QTest::newRow("shutting down") << u"NAS"_s << int(TFavouriteState::ShuttingDown) << u"NAS (shutting down)"_s;
+        QTest::newRow("another machine") << u"NAS"_s << int(TFavouriteState::OtherMachine)
+                                         << u"NAS (another machine at the address)"_s;
+        QTest::newRow("not known") << u"NAS"_s << int(TFavouriteState::Unknown) << u"NAS (not known)"_s;
+        QTest::newRow("a name like a placeholder") << u"%2 %1"_s << int(TFavouriteState::Up) << u"%2 %1 (up)"_s;
+    }
+    void trayEntryText()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QCOMPARE(TrayEntryText(name, state < 0 ? std::nullopt : std::optional(TFavouriteState(state))), text);
+    }
+
+    // However many favourites, no menu of the tray holds more than its rows
+    // of entries, and every favourite is in it once, in the list's order.
+    void trayMenuLayout_data()
+    {
+        QTest::addColumn<qsizetype>("count");
+        QTest::addColumn<qsizetype>("direct");
+        QTest::addColumn<QList<qsizetype>>("moreParts"); // the sizes of More's submenus
+        QTest::newRow("none") << qsizetype(0) << qsizetype(0) << QList<qsizetype>();
+        QTest::newRow("all fit") << qsizetype(16) << qsizetype(16) << QList<qsizetype>();
+        QTest::newRow("one too many: More lists two") << qsizetype(17) << qsizetype(15) << QList<qsizetype>();
+        QTest::newRow("200") << qsizetype(200) << qsizetype(15)
+                             << QList<qsizetype>{16, 16, 16, 16, 16, 15, 15, 15, 15, 15, 15, 15};
+        QTest::newRow("1000") << qsizetype(1000) << qsizetype(15) << QList<qsizetype>{247, 246, 246, 246};
+        QTest::newRow("100000: submenus of submenus")
+            << qsizetype(100000) << qsizetype(15) << QList<qsizetype>{49993, 49992};
+    }
+    void trayMenuLayout()
+    {
+        QFETCH(qsizetype, count);
+        QFETCH(qsizetype, direct);
+        QFETCH(QList<qsizetype>, moreParts);
+        QCOMPARE(TrayMenuDirect(count), direct);
+        if (direct == count)
+            return;
+        const TTrayMenuPart more = TrayMenuPart(direct, count - direct);
+        QCOMPARE(more.First, direct);
+        QCOMPARE(more.Count, count - direct);
+        QCOMPARE(more.Parts.size(), moreParts.size());
+        for (qsizetype i = 0; i < moreParts.size(); ++i)
+            QCOMPARE(more.Parts[i].Count, moreParts[i]);
+        qsizetype next = direct;
+        WalkMenu(more, next);
+        QCOMPARE(next, count);
+    }
+
 private:
+    // Every menu below aPart: at most TrayMenuRows entries, neighbours in order.
+    static void WalkMenu(const TTrayMenuPart& aPart, qsizetype& aNext)
+    {
+        QCOMPARE(aPart.First, aNext);
+        if (aPart.Parts.isEmpty()) {
+            QVERIFY(aPart.Count >= 1 && aPart.Count <= TrayMenuRows);
+            aNext += aPart.Count;
+            return;
+        }
+        QVERIFY(aPart.Parts.size() >= 2 && aPart.Parts.size() <= TrayMenuRows);
+        qsizetype covered = 0;
+        for (const TTrayMenuPart& part : aPart.Parts) {
+            WalkMenu(part, aNext);
+            covered += part.Count;
+        }
+        QCOMPARE(covered, aPart.Count);
+    }
+
     // Splits an Exec value as a desktop does: string escapes, then the quoting.
     static QStringList Unquoted(const QString& aExec)
     {

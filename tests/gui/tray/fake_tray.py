@@ -63,10 +63,21 @@ class Watcher(dbus.service.Object):
                 "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s")}
 
 
+# A label as a dbusmenu host shows it: "_x" marks x as the shortcut key, "__" is "_".
+def shown(label):
+    out, i = "", 0
+    while i < len(label):
+        if label[i] == "_" and i + 1 < len(label):
+            i += 1
+        out += label[i]
+        i += 1
+    return out
+
+
 def labels(layout, out):
     _, properties, children = layout
     if "label" in properties:
-        out.append(str(properties["label"]).replace("&", ""))
+        out.append(shown(str(properties["label"])))
     for child in children:
         labels(child, out)
 

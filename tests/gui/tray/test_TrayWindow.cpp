@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -192,6 +193,36 @@ private slots:
         QVERIFY(FMain->close());
     }
 
+    // A panel that starts after the program: its icon comes then, and
+    // closing hides the window only while the icon is seen.
+    void trayThatComesLater()
+    {
+        FTrayAvailable = false;
+        Start("tray=1\n");
+        QVERIFY(!FMain->Tray());
+        FTrayAvailable = true;
+        QTRY_VERIFY(FMain->Tray() && FMain->Tray()->Visible());
+        QVERIFY(!FMain->close());
+        QVERIFY(!FMain->isVisible());
+        // The panel ends: the window comes back, as nothing else could bring it.
+        FTrayAvailable = false;
+        QTRY_VERIFY(FMain->isVisible());
+        QVERIFY(!FMain->Tray()->Visible());
+        QVERIFY(FMain->close());
+    }
+
+    // Closed the moment a tray came, before the watch looked again: the
+    // window hides only with the icon made and shown.
+    void closeRightAfterTheTrayCame()
+    {
+        FTrayAvailable = false;
+        Start("tray=1\n");
+        FTrayAvailable = true;
+        FMain->close();
+        QVERIFY(FMain->isVisible() || (FMain->Tray() && FMain->Tray()->Visible()));
+        FMain->Quit();
+    }
+
     // The dialog's three boxes: tray and notify become keys, start at login the entry.
     void settingsDialogBackgroundBoxes()
     {
@@ -244,7 +275,7 @@ private slots:
         QStringList texts;
         for (QAction* action : menu->actions())
             texts.append(action->isSeparator() ? u"-"_s : action->text());
-        QCOMPARE(texts, (QStringList{u"Office"_s, u"Plain"_s, u"-"_s, u"Show Rouzel"_s, u"Quit"_s}));
+        QCOMPARE(texts, (QStringList{u"Office (up)"_s, u"Plain"_s, u"-"_s, u"Show Rouzel"_s, u"Quit"_s}));
         QVERIFY(!menu->actions()[0]->icon().isNull());
         QVERIFY(menu->actions()[1]->icon().isNull());
 
@@ -271,6 +302,85 @@ private slots:
         QTRY_COMPARE(probe->Count.load(), 1);
         emit FMain->Tray()->Menu()->aboutToHide();
         QVERIFY(!FMain->Monitor().Active());
+    }
+
+    // While the menu is open its entries follow the states in place: a
+    // desktop that draws the menu itself is not sent a new menu each time.
+    void menuEntriesChangeInPlace()
+    {
+        auto probe = std::make_shared<TFixedProbe>(TMachineState::Up);
+        SetMachineProbeFactory([probe] { return probe; });
+        Start("tray=1\n", TwoFavourites, false);
+        QMenu* menu = FMain->Tray()->Menu();
+        emit menu->aboutToShow();
+        const QPointer<QAction> office = menu->actions().value(0);
+        QVERIFY(office);
+        QTRY_COMPARE(office->text(), u"Office (up)"_s);
+        QVERIFY(office);
+        QVERIFY(!office->icon().isNull());
+        emit menu->aboutToHide();
+        // Opened again with the same favourites: the same entries.
+        emit menu->aboutToShow();
+        QCOMPARE(menu->actions().value(0), office.data());
+        emit menu->aboutToHide();
+    }
+
+    // A desktop may never say that the menu closed: its probing ends all the same.
+    void menuProbingEndsWithoutTheClosing()
+    {
+        auto probe = std::make_shared<TFixedProbe>(TMachineState::Down);
+        SetMachineProbeFactory([probe] { return probe; });
+        Start("tray=1\n", TwoFavourites, false);
+        FMain->Monitor().MenuProbeMs = 300;
+        emit FMain->Tray()->Menu()->aboutToShow();
+        QVERIFY(FMain->Monitor().Active());
+        QTRY_COMPARE(probe->Count.load(), 1);
+        QTRY_VERIFY(!FMain->Monitor().Active());
+        QTRY_VERIFY(!FMain->Monitor().Probing());
+        FMain->Monitor().States().IntervalMs = 0;
+        QTest::qWait(2500);
+        QCOMPARE(probe->Count.load(), 1);
+    }
+
+    // 200 favourites: no menu longer than a screen, Show and Quit in the
+    // first, every favourite reachable, in the list's order.
+    void longListFitsTheScreen()
+    {
+        QByteArray favourites;
+        for (int i = 0; i < 200; ++i)
+            favourites += QStringLiteral("[PC %1]\nMAC=00:00:00:00:%2:%3\n")
+                              .arg(i, 3, 10, QChar(u'0'))
+                              .arg(i / 256, 2, 16, QChar(u'0'))
+                              .arg(i % 256, 2, 16, QChar(u'0'))
+                              .toUtf8();
+        Start("tray=1\n", favourites, false);
+        QMenu* menu = FMain->Tray()->Menu();
+        emit menu->aboutToShow();
+        QVERIFY(menu->findChild<QAction*>(u"TrayShow"_s));
+        QVERIFY(menu->actions().contains(menu->findChild<QAction*>(u"TrayShow"_s)));
+        QVERIFY(menu->actions().contains(menu->findChild<QAction*>(u"TrayQuit"_s)));
+        QList<QAction*> entries;
+        CollectEntries(menu, entries);
+        QCOMPARE(entries.size(), 200);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(entries[i]->text(), QStringLiteral("PC %1").arg(i, 3, 10, QChar(u'0')));
+        QCOMPARE(menu->actions().value(15)->text(), u"More"_s);
+        QCOMPARE(menu->actions().value(15)->menu()->actions().value(0)->text(), u"PC 015 – PC 030"_s);
+        entries[199]->trigger();
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:C7"_s))});
+        emit menu->aboutToHide();
+    }
+
+    // A name with '&' shows as written and marks no shortcut key.
+    void ampersandInAName()
+    {
+        Start("tray=1\n", "[R&D Lab]\nMAC=00:00:00:00:00:0C\n", false);
+        QAction* entry = FMain->Tray()->Menu()->actions().value(0);
+        QCOMPARE(entry->text(), u"R&&D Lab"_s);
+        QCOMPARE(entry->iconText(), u"R&D Lab"_s);
+        QVERIFY(QKeySequence::mnemonic(entry->text()).isEmpty());
+        entry->trigger();
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:0C"_s))});
     }
 
     // The schedule runs while hidden; a wait's outcome and a failed scheduled
@@ -413,6 +523,18 @@ private slots:
     }
 
 private:
+    // The favourites' entries of aMenu and its submenus, in the order shown.
+    static void CollectEntries(QMenu* aMenu, QList<QAction*>& aEntries)
+    {
+        QVERIFY2(aMenu->actions().size() <= TrayMenuRows + 3, qPrintable(aMenu->title()));
+        for (QAction* action : aMenu->actions()) {
+            if (action->menu())
+                CollectEntries(action->menu(), aEntries);
+            else if (!action->isSeparator() && action->objectName().isEmpty())
+                aEntries.append(action);
+        }
+    }
+
     static QByteArray ReadAll(const QString& aPath)
     {
         QFile f(aPath);

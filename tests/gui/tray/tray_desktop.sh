@@ -39,6 +39,8 @@ Schedule=$(date +%H:%M):00
 Address=10.99.0.1
 [Plain]
 MAC=00:00:00:00:00:0B
+[R&D Lab]
+MAC=00:00:00:00:00:0C
 INI
 
 "$RECEIVER" 127.0.0.1 "$port" 1 10000 >"$WORK/schedule.out" &
@@ -59,8 +61,8 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 cat "$WORK/menu.out"
-check "the menu lists the favourites, Show Rouzel and Quit" \
-    test "$(grep '^item:' "$WORK/menu.out" | tr '\n' '|')" = "item: Office|item: Plain|item: Show Rouzel|item: Quit|"
+check "the menu lists the favourites (states in words, names as written), Show Rouzel and Quit" \
+    test "$(grep '^item:' "$WORK/menu.out" | tr '\n' '|')" = "item: Office (up)|item: Plain|item: R&D Lab|item: Show Rouzel|item: Quit|"
 check "the tooltip sums up the states" grep -q "^tooltip: Rouzel: 1 up" "$WORK/menu.out"
 check "the program runs on" kill -0 "$pid"
 
