@@ -6,7 +6,6 @@
 #include "platform/system/Log.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -132,24 +131,29 @@ private:
 
 TInstanceServer::TInstanceServer(QObject* aParent) : QObject(aParent) {}
 
+TInstanceServer::TInstanceServer(TLocalListener aListener, QObject* aParent)
+    : QObject(aParent), FListener(std::move(aListener))
+{
+    Start();
+}
+
 // The socket goes with the program, so the next start finds none.
 TInstanceServer::~TInstanceServer() = default;
 
 bool TInstanceServer::Listen(const QString& aSocketPath)
 {
-    if (!FListener.Listen(aSocketPath)) {
-        if (FListener.Error() != EADDRINUSE)
-            return false;
-        // A socket nobody accepts on is what a killed program left.
-        if (!TLocalConnection(aSocketPath).Refused())
-            return false;
-        QFile::remove(aSocketPath);
-        if (!FListener.Listen(aSocketPath))
-            return false;
-    }
+    if (FListener.Claim(aSocketPath) != TLocalListener::TClaim::Listening)
+        return false;
+    Start();
+    return true;
+}
+
+void TInstanceServer::Start()
+{
+    if (!FListener.Listening())
+        return;
     FNotifier = std::make_unique<QSocketNotifier>(FListener.Descriptor(), QSocketNotifier::Read);
     connect(FNotifier.get(), &QSocketNotifier::activated, this, &TInstanceServer::Accept);
-    return true;
 }
 
 bool TInstanceServer::Listening() const

@@ -33,10 +33,13 @@ class TInstanceServer : public QObject
 
 public:
     explicit TInstanceServer(QObject* aParent = nullptr);
+    // Serves aListener, claimed before the application object existed.
+    explicit TInstanceServer(TLocalListener aListener, QObject* aParent = nullptr);
     ~TInstanceServer() override;
 
-    // Listens at aSocketPath; a socket left by a dead process is taken over.
-    // False when another program listens there or the socket cannot be made.
+    // Claims aSocketPath (see TLocalListener::Claim) and serves it; a socket
+    // left by a dead process is taken over. False when another program
+    // listens there or the socket cannot be made.
     bool Listen(const QString& aSocketPath);
     bool Listening() const;
 
@@ -44,6 +47,7 @@ signals:
     void HandedOver(const THandOver& aHandOver);
 
 private:
+    void Start();
     void Accept();
 
     TLocalListener FListener;

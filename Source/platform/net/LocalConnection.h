@@ -34,20 +34,37 @@ private:
 qint64 LocalPeerUserId(qintptr aDescriptor);
 
 // A local stream socket listening at a path, without blocking. Closing it
-// (or the object's end) removes the path it made.
+// (or the object's end) removes the path it made, and only while the socket
+// there is still its own.
 class TLocalListener
 {
 public:
     TLocalListener() = default;
     ~TLocalListener() { Close(); }
+    TLocalListener(TLocalListener&& aOther) noexcept;
+    TLocalListener& operator=(TLocalListener&&) = delete;
     TLocalListener(const TLocalListener&) = delete;
     TLocalListener& operator=(const TLocalListener&) = delete;
 
     // False with the system's error number in Error(): EADDRINUSE when
     // something is at the path already.
     bool Listen(const QString& aPath);
+
+    enum class TClaim
+    {
+        Listening, // the path is ours now
+        Taken,     // a program listens there
+        Failed     // no socket can be made there: Error() says why
+    };
+    // Listens at aPath unless a program does already; a socket nobody
+    // accepts on (a killed program's) is replaced. Decided under a lock on
+    // the file aPath.lock, which the removal of the path takes too, so that
+    // of claims made at once exactly one listens.
+    TClaim Claim(const QString& aPath);
     bool Listening() const { return FFd >= 0; }
     int Error() const { return FError; }
+    // The system's description of Error().
+    QString ErrorText() const;
     int Descriptor() const { return FFd; }
     // The next waiting connection, non-blocking and closed on exec; -1 when
     // none waits.
@@ -58,4 +75,6 @@ private:
     int FFd = -1;
     int FError = 0;
     QByteArray FPath;
+    QByteArray FLockPath;           // set by Claim
+    quint64 FDevice = 0, FNode = 0; // of the socket file it made
 };
