@@ -3,6 +3,8 @@
 #include "core/session/SingleInstance.h"
 #include "platform/net/LocalConnection.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -24,6 +26,9 @@ enum class THandOverResult
 // Hands aMessage to the program listening at aSocketPath and waits for its
 // answer. Plain sockets: it runs before any application object exists.
 THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& aMessage, QString& aError);
+
+// The most hand-overs under way at once: a new one beyond ends the oldest.
+constexpr qsizetype MaxHandOverConnections = 16;
 
 // The running program's side: listens at the folder's socket and hands each
 // well-formed message of a process of the same user on as HandedOver.
@@ -47,9 +52,17 @@ signals:
     void HandedOver(const THandOver& aHandOver);
 
 private:
+    class TConnection;
+
     void Start();
     void Accept();
+    void Forget(TConnection* aConnection);
+    // Logs a refusal, at most one a minute: others' floods must not fill the log.
+    void Warn(const QString& aText);
 
     TLocalListener FListener;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    QList<TConnection*> FConnections; // the oldest first
+    QElapsedTimer FWarned;
+    int FUnwarned = 0;
 };

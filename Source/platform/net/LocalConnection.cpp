@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -165,6 +166,23 @@ QByteArray TLocalConnection::ReceiveLine(qsizetype aLimit, int aTimeoutMs)
     return line;
 }
 
+bool TLocalConnection::ReceiveWaiting(QByteArray& aInto, qsizetype aLimit)
+{
+    char buffer[4096];
+    while (FFd >= 0 && aInto.size() < aLimit) {
+        const ssize_t n =
+            ::recv(FFd, buffer, size_t(std::min<qsizetype>(sizeof buffer, aLimit - aInto.size())), MSG_DONTWAIT);
+        if (n > 0) {
+            aInto.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return FFd >= 0;
+}
+
 qint64 LocalPeerUserId(qintptr aDescriptor)
 {
     ucred credentials{};
@@ -220,12 +238,19 @@ bool TLocalListener::Listen(const QString& aPath)
     return true;
 }
 
-int TLocalListener::Accept()
+std::unique_ptr<TLocalConnection> TLocalListener::Accept()
 {
     for (;;) {
         const int fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
+        if (fd >= 0) {
+            FError = 0;
+            return std::unique_ptr<TLocalConnection>(new TLocalConnection(TLocalConnection::TAccepted{fd}));
+        }
+        // A peer that gave up while it waited: the next one may still be there.
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        FError = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
+        return nullptr;
     }
 }
 

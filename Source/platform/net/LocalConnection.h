@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 // A connection to a local (Unix domain) stream socket, closed with the
 // object. Blocking, for the short exchanges of a start handing over to the
@@ -24,8 +25,19 @@ public:
     // What arrives until a line break, aLimit bytes, the peer's end or
     // aTimeoutMs without anything new.
     QByteArray ReceiveLine(qsizetype aLimit, int aTimeoutMs);
+    // Appends what has arrived to aInto, without waiting, until it holds
+    // aLimit bytes; false once the peer has ended or the connection failed.
+    bool ReceiveWaiting(QByteArray& aInto, qsizetype aLimit);
+    int Descriptor() const { return FFd; }
 
 private:
+    friend class TLocalListener;
+    struct TAccepted
+    {
+        int Fd;
+    };
+    explicit TLocalConnection(TAccepted aAccepted) : FFd(aAccepted.Fd) {}
+
     int FFd = -1;
     int FError = 0;
 };
@@ -66,9 +78,10 @@ public:
     // The system's description of Error().
     QString ErrorText() const;
     int Descriptor() const { return FFd; }
-    // The next waiting connection, non-blocking and closed on exec; -1 when
-    // none waits.
-    int Accept();
+    // The next waiting connection, non-blocking; none when none waits
+    // (Error() 0) or the system gave none (Error() says why: EMFILE when
+    // the program has no descriptors left).
+    std::unique_ptr<TLocalConnection> Accept();
     void Close();
 
 private:

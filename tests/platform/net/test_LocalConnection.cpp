@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -174,7 +176,8 @@ private slots:
         const QString path = FDir.filePath(QStringLiteral("listener"));
         TLocalListener first;
         QVERIFY(first.Listen(path));
-        QCOMPARE(first.Accept(), -1);
+        QVERIFY(!first.Accept());
+        QCOMPARE(first.Error(), 0);
         {
             TLocalListener second;
             QVERIFY(!second.Listen(path));
@@ -183,17 +186,35 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(path));
 
-        TLocalConnection client(path);
-        QVERIFY(client.Connected());
-        const int accepted = first.Accept();
-        QVERIFY(accepted >= 0);
-        QCOMPARE(LocalPeerUserId(accepted), qint64(CurrentUserId()));
-        QString error;
-        QVERIFY(client.SendAll("ping\n", error));
-        char buffer[8] = {};
-        QCOMPARE(::recv(accepted, buffer, sizeof buffer, 0), ssize_t(5));
-        QCOMPARE(QByteArray(buffer), QByteArray("ping\n"));
-        ::close(accepted);
+        auto client = std::make_unique<TLocalConnection>(path);
+        QVERIFY(client->Connected());
+        // Out of descriptors the system gives none, and says why.
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const int lowest = ::dup(0);
+        ::close(lowest);
+        const rlimit none{rlim_t(lowest), limit.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        const std::unique_ptr<TLocalConnection> refused = first.Accept();
+        const int error = first.Error();
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        QVERIFY(!refused);
+        QCOMPARE(error, EMFILE);
+
+        const std::unique_ptr<TLocalConnection> accepted = first.Accept();
+        QVERIFY(accepted);
+        QCOMPARE(accepted->PeerUserId(), qint64(CurrentUserId()));
+        // What waits is taken without blocking, up to the limit; the end is told.
+        QByteArray received;
+        QVERIFY(accepted->ReceiveWaiting(received, 64));
+        QCOMPARE(received, QByteArray());
+        QString sendError;
+        QVERIFY(client->SendAll("ping\npong\n", sendError));
+        QVERIFY(accepted->ReceiveWaiting(received, 5));
+        QCOMPARE(received, QByteArray("ping\n"));
+        client.reset();
+        QVERIFY(!accepted->ReceiveWaiting(received, 64));
+        QCOMPARE(received, QByteArray("ping\npong\n"));
 
         first.Close();
         QVERIFY(!QFileInfo::exists(path));
