@@ -12,7 +12,6 @@
 #include "platform/system/Log.h"
 #include "gui/main/uMain.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -99,9 +98,19 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
     const TStartPara params;
     const QString socketPath = params.NewInstance() ? QString() : InstanceSocketPath();
     bool languageChosen = false;
-    if (!socketPath.isEmpty() && !aFailure && QFileInfo::exists(socketPath)) {
+    // Claimed before the window is made: of two starts at once, one opens it.
+    TLocalListener listener;
+    QString noListener; // why later starts cannot hand over to this window
+    for (int attempt = 0; !socketPath.isEmpty() && attempt < 3; ++attempt) {
+        const TLocalListener::TClaim claim = listener.Claim(socketPath);
+        if (claim == TLocalListener::TClaim::Failed)
+            noListener = listener.ErrorText();
+        // The window over a failed silent start is shown whatever runs.
+        if (claim != TLocalListener::TClaim::Taken || aFailure)
+            break;
         // A refusal is told in the stored language.
-        UseLanguage(QString());
+        if (!languageChosen)
+            UseLanguage(QString());
         languageChosen = true;
         QString error;
         switch (HandOverToRunning(socketPath, EncodeHandOver(HandOverOf(params)), error)) {
@@ -111,7 +120,7 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
             WriteMessage(MessageWithFullStop(error));
             return 1;
         case THandOverResult::NoneRunning:
-            break;
+            break; // it ended since: claim again
         }
     }
 
@@ -136,16 +145,21 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
 
     if (fonts.joinable())
         fonts.join();
+    if (!noListener.isEmpty())
+        qCWarning(RouzelLog).noquote() << gettext(
+                                              QStringLiteral("Later starts cannot hand over to this window and open "
+                                                             "windows of their own: %1: %2"))
+                                              .arg(socketPath, noListener);
     std::unique_ptr<TMainform> mainform;
-    if (aFailure) {
+    if (aFailure)
         mainform.reset(CreateMainformOverSilentStart(*aFailure));
-        ShowDefaultError(aFailure->Error);
-    } else {
+    else
         mainform = std::make_unique<TMainform>(ConfigDirectory(), aPrefetch);
-    }
-    TInstanceServer server;
-    if (!socketPath.isEmpty() && server.Listen(socketPath))
-        QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
+    // Serves later starts from here on, also while an error box waits.
+    TInstanceServer server(std::move(listener));
+    QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
+    if (aFailure)
+        ShowDefaultError(aFailure->Error);
     mainform->SetTrayStart(params.Tray());
     // The favourite and settings dialogs are made when first opened.
     if (!mainform->StartsHidden())

@@ -6,19 +6,20 @@
 #include "platform/system/Log.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int AnswerTimeoutMs = 5000;
 constexpr int ReadTimeoutMs = 2000;
+// After the system gave no connection (no descriptors left, say): asked
+// again after this long, not at once and for ever.
+constexpr int AcceptPauseMs = 100;
+// Refusals are logged at most once in this time; the rest are counted.
+constexpr qint64 WarningIntervalMs = 60000;
 
 QString SystemError(int aError)
 {
@@ -65,91 +66,89 @@ THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& 
     return THandOverResult::Failed;
 }
 
-namespace {
-
 // One hand-over: its bytes until the message is whole, then the answer and
 // the end of the connection. Deleted with its server at the latest.
-class TConnection : public QObject
+class TInstanceServer::TConnection : public QObject
 {
 public:
-    TConnection(int aFd, QObject* aParent, std::function<void(const THandOver&)> aHandedOver)
-        : QObject(aParent), FFd(aFd), FNotifier(aFd, QSocketNotifier::Read, this), FHandedOver(std::move(aHandedOver))
+    TConnection(std::unique_ptr<TLocalConnection> aConnection, TInstanceServer* aServer)
+        : QObject(aServer), FServer(aServer), FConnection(std::move(aConnection)),
+          FNotifier(FConnection->Descriptor(), QSocketNotifier::Read)
     {
         connect(&FNotifier, &QSocketNotifier::activated, this, &TConnection::Read);
         // A peer that never finishes its message does not keep the socket.
         QTimer::singleShot(ReadTimeoutMs, this, &TConnection::End);
     }
-    ~TConnection() override { ::close(FFd); }
 
     void Read()
     {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            if (n <= 0) {
-                End();
-                return;
-            }
-            FMessage.append(buffer, n);
-            if (FMessage.endsWith("\nend\n") || FMessage.size() > MaxHandOverBytes)
-                break;
-        }
-        if (!FMessage.endsWith("\nend\n") && FMessage.size() <= MaxHandOverBytes)
+        if (!FConnection)
             return;
+        const bool open = FConnection->ReceiveWaiting(FMessage, MaxHandOverBytes + 1);
+        if (!FMessage.endsWith("\nend\n") && FMessage.size() <= MaxHandOverBytes) {
+            if (!open)
+                End();
+            return;
+        }
         const std::optional<THandOver> handOver = DecodeHandOver(FMessage);
         const QByteArray answer = handOver ? HandOverAccepted : QByteArrayLiteral("refused\n");
         // A few bytes into an empty socket: they fit, or the peer is gone.
-        while (::send(FFd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) < 0 && errno == EINTR) {
-        }
+        QString ignored;
+        FConnection->SendAll(answer, ignored);
+        TInstanceServer* server = FServer;
         End();
         if (!handOver) {
-            qCWarning(RouzelLog) << "a malformed hand-over was refused";
+            server->Warn(QStringLiteral("a malformed hand-over was refused"));
             return;
         }
         // After the answer: the sends may open an error box.
         QMetaObject::invokeMethod(
-            parent(), [handedOver = FHandedOver, value = *handOver] { handedOver(value); }, Qt::QueuedConnection);
+            server, [server, value = *handOver] { emit server->HandedOver(value); }, Qt::QueuedConnection);
     }
 
+    // Closes the connection now, so that its descriptor is free at once.
     void End()
     {
+        if (!FConnection)
+            return;
         FNotifier.setEnabled(false);
+        FConnection.reset();
+        FServer->Forget(this);
         deleteLater();
     }
 
 private:
-    int FFd;
+    TInstanceServer* FServer;
+    std::unique_ptr<TLocalConnection> FConnection;
     QSocketNotifier FNotifier;
     QByteArray FMessage;
-    std::function<void(const THandOver&)> FHandedOver;
 };
 
-} // namespace
-
 TInstanceServer::TInstanceServer(QObject* aParent) : QObject(aParent) {}
+
+TInstanceServer::TInstanceServer(TLocalListener aListener, QObject* aParent)
+    : QObject(aParent), FListener(std::move(aListener))
+{
+    Start();
+}
 
 // The socket goes with the program, so the next start finds none.
 TInstanceServer::~TInstanceServer() = default;
 
 bool TInstanceServer::Listen(const QString& aSocketPath)
 {
-    if (!FListener.Listen(aSocketPath)) {
-        if (FListener.Error() != EADDRINUSE)
-            return false;
-        // A socket nobody accepts on is what a killed program left.
-        if (!TLocalConnection(aSocketPath).Refused())
-            return false;
-        QFile::remove(aSocketPath);
-        if (!FListener.Listen(aSocketPath))
-            return false;
-    }
+    if (FListener.Claim(aSocketPath) != TLocalListener::TClaim::Listening)
+        return false;
+    Start();
+    return true;
+}
+
+void TInstanceServer::Start()
+{
+    if (!FListener.Listening())
+        return;
     FNotifier = std::make_unique<QSocketNotifier>(FListener.Descriptor(), QSocketNotifier::Read);
     connect(FNotifier.get(), &QSocketNotifier::activated, this, &TInstanceServer::Accept);
-    return true;
 }
 
 bool TInstanceServer::Listening() const
@@ -159,15 +158,46 @@ bool TInstanceServer::Listening() const
 
 void TInstanceServer::Accept()
 {
-    for (int fd = FListener.Accept(); fd >= 0; fd = FListener.Accept()) {
+    while (std::unique_ptr<TLocalConnection> peer = FListener.Accept()) {
         // Another user must never reach the window: its wakes would be ours.
-        if (LocalPeerUserId(fd) != CurrentUserId()) {
-            qCWarning(RouzelLog) << "a hand-over from another user was refused";
-            ::close(fd);
+        if (peer->PeerUserId() != CurrentUserId()) {
+            Warn(QStringLiteral("a hand-over from another user was refused"));
             continue;
         }
-        auto* connection =
-            new TConnection(fd, this, [this](const THandOver& aHandOver) { emit HandedOver(aHandOver); });
+        // Idle connections must not take every descriptor: the newest, most
+        // likely a start that sends at once, pushes the oldest out.
+        if (FConnections.size() >= MaxHandOverConnections)
+            FConnections.front()->End();
+        auto* connection = new TConnection(std::move(peer), this);
+        FConnections.append(connection);
         connection->Read();
     }
+    if (FListener.Error() != 0 && FNotifier) {
+        // The connection stays waiting; asking again at once would only spin.
+        FNotifier->setEnabled(false);
+        QTimer::singleShot(AcceptPauseMs, this, [this] {
+            if (FNotifier)
+                FNotifier->setEnabled(true);
+        });
+    }
+}
+
+void TInstanceServer::Forget(TConnection* aConnection)
+{
+    FConnections.removeOne(aConnection);
+}
+
+void TInstanceServer::Warn(const QString& aText)
+{
+    if (FWarned.isValid() && FWarned.elapsed() < WarningIntervalMs) {
+        ++FUnwarned;
+        return;
+    }
+    if (FUnwarned > 0)
+        qCWarning(RouzelLog).noquote()
+            << QStringLiteral("%1 (and %2 more refused since the last warning)").arg(aText).arg(FUnwarned);
+    else
+        qCWarning(RouzelLog).noquote() << aText;
+    FWarned.start();
+    FUnwarned = 0;
 }

@@ -3,6 +3,8 @@
 #include "core/session/SingleInstance.h"
 #include "platform/net/LocalConnection.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -25,6 +27,9 @@ enum class THandOverResult
 // answer. Plain sockets: it runs before any application object exists.
 THandOverResult HandOverToRunning(const QString& aSocketPath, const QByteArray& aMessage, QString& aError);
 
+// The most hand-overs under way at once: a new one beyond ends the oldest.
+constexpr qsizetype MaxHandOverConnections = 16;
+
 // The running program's side: listens at the folder's socket and hands each
 // well-formed message of a process of the same user on as HandedOver.
 class TInstanceServer : public QObject
@@ -33,10 +38,13 @@ class TInstanceServer : public QObject
 
 public:
     explicit TInstanceServer(QObject* aParent = nullptr);
+    // Serves aListener, claimed before the application object existed.
+    explicit TInstanceServer(TLocalListener aListener, QObject* aParent = nullptr);
     ~TInstanceServer() override;
 
-    // Listens at aSocketPath; a socket left by a dead process is taken over.
-    // False when another program listens there or the socket cannot be made.
+    // Claims aSocketPath (see TLocalListener::Claim) and serves it; a socket
+    // left by a dead process is taken over. False when another program
+    // listens there or the socket cannot be made.
     bool Listen(const QString& aSocketPath);
     bool Listening() const;
 
@@ -44,8 +52,17 @@ signals:
     void HandedOver(const THandOver& aHandOver);
 
 private:
+    class TConnection;
+
+    void Start();
     void Accept();
+    void Forget(TConnection* aConnection);
+    // Logs a refusal, at most one a minute: others' floods must not fill the log.
+    void Warn(const QString& aText);
 
     TLocalListener FListener;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    QList<TConnection*> FConnections; // the oldest first
+    QElapsedTimer FWarned;
+    int FUnwarned = 0;
 };

@@ -11,6 +11,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<THandOver>)
@@ -117,6 +121,34 @@ private slots:
         const std::optional<THandOver> decoded = DecodeHandOver(EncodeHandOver(THandOver{true, {u"-fav"_s, value}}));
         QVERIFY(decoded);
         QCOMPARE(decoded->Arguments.value(1), value);
+    }
+
+    // A message over the limit is refused before it is decoded: what any
+    // process of the user sends costs the receiver no memory of its size.
+    // Decoded in a child held to little more memory than it has mapped.
+    void decodingOversizedTakesNoMemory()
+    {
+        const QByteArray message = "rouzel-hand-over 1\n-fav\t" + QByteArray(64 << 20, 'a') + "\nend\n";
+        QFile statm(u"/proc/self/statm"_s);
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t mapped = statm.readAll().split(' ').value(0).toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
+        QVERIFY(mapped > 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{mapped + (16 << 20), mapped + (16 << 20)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(3);
+            try {
+                ::_exit(DecodeHandOver(message) ? 1 : 0);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void execArgument_data()

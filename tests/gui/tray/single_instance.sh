@@ -2,7 +2,9 @@
 # One window per user and folder: a second windowed start hands its -fav or
 # -mac to the running one, which sends (once), and exits 0; -new-instance
 # opens a second window; a socket left by a killed program does not block a
-# start; silent starts send on their own; another user cannot hand anything over.
+# start; silent starts send on their own; another user cannot hand anything
+# over; of two starts at the same moment exactly one opens a window; where no
+# socket can be made the window says so and works on its own.
 source "$(dirname "$0")/../../e2e/lib.sh"
 # Every send and probe goes to 127.0.0.1: the settings below say so.
 export QT_QPA_PLATFORM=offscreen
@@ -15,6 +17,12 @@ cp "$BUILD"/librouzel_gui.so* "$dir/"
 port=47031
 printf '[settings]\nlanguage=en\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 printf '[Office]\nMAC=00:1A:2B:3C:4D:5E\nSendOnStart=0\n' >"$dir/Favourites.ini"
+
+# Running, not ended and waiting to be reaped.
+running() {
+    local state
+    state=$(ps -o stat= -p "$1") && [ "${state:0:1}" != Z ]
+}
 
 wait_for_socket() {
     for _ in $(seq 100); do
@@ -85,4 +93,47 @@ check "it took the socket over: a later start hands over" test "$rc" -eq 0
 check "and it sent" test "$(cat "$WORK/taken.packets")" = "$(packet_hex 00:1A:2B:3C:4D:5E)"
 kill "$third"
 wait "$third" 2>/dev/null || true
+
+# Two starts at the same moment, on a folder of their own: one opens the
+# window, the other hands over to it and exits 0.
+race=$(make_program_dir race)
+cp "$BUILD"/librouzel_gui.so* "$race/"
+cp "$dir/settings.ini" "$race/"
+trials=8 single=0
+for trial in $(seq "$trials"); do
+    "$race/rouzel" 2>>"$WORK/race.err" &
+    a=$!
+    "$race/rouzel" 2>>"$WORK/race.err" &
+    b=$!
+    (sleep 8; kill "$a" "$b" 2>/dev/null) &
+    watchdog=$!
+    set +e
+    wait -n -p ended "$a" "$b"
+    rc=$?
+    set -e
+    [ "$ended" = "$a" ] && other=$b || other=$a
+    sleep 0.3
+    if [ "$rc" -eq 0 ] && running "$other"; then
+        single=$((single + 1))
+    else
+        echo "trial $trial: the first to end exited $rc"
+    fi
+    kill "$a" "$b" "$watchdog" 2>/dev/null || true
+    wait "$a" "$b" "$watchdog" 2>/dev/null || true
+done
+check "of two starts at once, one opens the window ($single of $trials)" test "$single" -eq "$trials"
+
+# A runtime folder whose socket path does not fit a socket's address: the
+# window says so and runs all the same.
+export XDG_RUNTIME_DIR="$WORK/$(printf 'r%.0s' $(seq 70))"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$race/rouzel" 2>"$WORK/long.err" &
+long=$!
+sleep 2
+check "with a long runtime folder the window runs" running "$long"
+cat "$WORK/long.err"
+check "and says that later starts cannot hand over" \
+    grep -q "^rouzel: Later starts cannot hand over to this window.*File name too long" "$WORK/long.err"
+kill "$long"
+wait "$long" 2>/dev/null || true
 finish

@@ -5,9 +5,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +30,64 @@ int BoundSocket(const QString& aPath, bool aListen)
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || (aListen && ::listen(fd, 1)))
         return -1;
     return fd;
+}
+
+char ClaimLetter(TLocalListener::TClaim aClaim)
+{
+    switch (aClaim) {
+    case TLocalListener::TClaim::Listening:
+        return 'L';
+    case TLocalListener::TClaim::Taken:
+        return 'T';
+    case TLocalListener::TClaim::Failed:
+        break;
+    }
+    return 'F';
+}
+
+// aCount processes claim aPath at once; each tells how it came out in a
+// letter and keeps what it claimed until the returned pipe closes.
+QByteArray ClaimAtOnce(const QString& aPath, int aCount, int& aHold, QList<pid_t>& aChildren)
+{
+    int go[2], results[2], hold[2];
+    if (::pipe(go) != 0 || ::pipe(results) != 0 || ::pipe(hold) != 0)
+        return {};
+    for (int i = 0; i < aCount; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(results[0]);
+            ::close(hold[1]);
+            char byte;
+            if (::read(go[0], &byte, 1) != 1)
+                ::_exit(1);
+            TLocalListener listener;
+            const char letter = ClaimLetter(listener.Claim(aPath));
+            if (::write(results[1], &letter, 1) != 1)
+                ::_exit(1);
+            while (::read(hold[0], &byte, 1) > 0) {
+            }
+            listener.Close();
+            ::_exit(0);
+        }
+        aChildren.append(child);
+    }
+    ::close(go[0]);
+    ::close(results[1]);
+    ::close(hold[0]);
+    // All of them wait at the same pipe: one write lets them go together.
+    const QByteArray start(aCount, 'g');
+    if (::write(go[1], start.constData(), size_t(start.size())) != start.size())
+        return {};
+    ::close(go[1]);
+    QByteArray letters;
+    char buffer[64];
+    ssize_t n;
+    while (letters.size() < aCount && (n = ::read(results[0], buffer, sizeof buffer)) > 0)
+        letters.append(buffer, n);
+    ::close(results[0]);
+    aHold = hold[1];
+    return letters;
 }
 
 } // namespace
@@ -112,7 +176,8 @@ private slots:
         const QString path = FDir.filePath(QStringLiteral("listener"));
         TLocalListener first;
         QVERIFY(first.Listen(path));
-        QCOMPARE(first.Accept(), -1);
+        QVERIFY(!first.Accept());
+        QCOMPARE(first.Error(), 0);
         {
             TLocalListener second;
             QVERIFY(!second.Listen(path));
@@ -121,17 +186,35 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(path));
 
-        TLocalConnection client(path);
-        QVERIFY(client.Connected());
-        const int accepted = first.Accept();
-        QVERIFY(accepted >= 0);
-        QCOMPARE(LocalPeerUserId(accepted), qint64(CurrentUserId()));
-        QString error;
-        QVERIFY(client.SendAll("ping\n", error));
-        char buffer[8] = {};
-        QCOMPARE(::recv(accepted, buffer, sizeof buffer, 0), ssize_t(5));
-        QCOMPARE(QByteArray(buffer), QByteArray("ping\n"));
-        ::close(accepted);
+        auto client = std::make_unique<TLocalConnection>(path);
+        QVERIFY(client->Connected());
+        // Out of descriptors the system gives none, and says why.
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const int lowest = ::dup(0);
+        ::close(lowest);
+        const rlimit none{rlim_t(lowest), limit.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        const std::unique_ptr<TLocalConnection> refused = first.Accept();
+        const int error = first.Error();
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        QVERIFY(!refused);
+        QCOMPARE(error, EMFILE);
+
+        const std::unique_ptr<TLocalConnection> accepted = first.Accept();
+        QVERIFY(accepted);
+        QCOMPARE(accepted->PeerUserId(), qint64(CurrentUserId()));
+        // What waits is taken without blocking, up to the limit; the end is told.
+        QByteArray received;
+        QVERIFY(accepted->ReceiveWaiting(received, 64));
+        QCOMPARE(received, QByteArray());
+        QString sendError;
+        QVERIFY(client->SendAll("ping\npong\n", sendError));
+        QVERIFY(accepted->ReceiveWaiting(received, 5));
+        QCOMPARE(received, QByteArray("ping\n"));
+        client.reset();
+        QVERIFY(!accepted->ReceiveWaiting(received, 64));
+        QCOMPARE(received, QByteArray("ping\npong\n"));
 
         first.Close();
         QVERIFY(!QFileInfo::exists(path));
@@ -139,6 +222,124 @@ private slots:
         QVERIFY(again.Listen(path));
         QVERIFY(!again.Listen(FDir.filePath(QString(200, u'x'))));
         QCOMPARE(again.Error(), ENAMETOOLONG);
+    }
+
+    // A listener that lost its path (removed, and claimed by another since)
+    // leaves the newer socket in place when it closes.
+    void closingLeavesANewerSocket()
+    {
+        const QString path = FDir.filePath(QStringLiteral("newer"));
+        TLocalListener older;
+        QCOMPARE(older.Claim(path), TLocalListener::TClaim::Listening);
+        QVERIFY(QFile::remove(path));
+        TLocalListener newer;
+        QCOMPARE(newer.Claim(path), TLocalListener::TClaim::Listening);
+        older.Close();
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(TLocalConnection(path).Connected());
+
+        // The same for a plain listener.
+        const QString plain = FDir.filePath(QStringLiteral("plain"));
+        TLocalListener first;
+        QVERIFY(first.Listen(plain));
+        QVERIFY(QFile::remove(plain));
+        TLocalListener second;
+        QVERIFY(second.Listen(plain));
+        first.Close();
+        QVERIFY(TLocalConnection(plain).Connected());
+        // Its own socket goes with it, also moved to another object.
+        TLocalListener moved(std::move(newer));
+        QVERIFY(!newer.Listening());
+        newer.Close();
+        QVERIFY(QFileInfo::exists(path));
+        moved.Close();
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A claim where a program listens is Taken and leaves it alone; a
+    // killed program's socket is replaced; a path too long fails.
+    void claim()
+    {
+        const QString path = FDir.filePath(QStringLiteral("claim"));
+        TLocalListener running;
+        QCOMPARE(running.Claim(path), TLocalListener::TClaim::Listening);
+        TLocalListener later;
+        QCOMPARE(later.Claim(path), TLocalListener::TClaim::Taken);
+        QVERIFY(!later.Listening());
+        later.Close();
+        QVERIFY(TLocalConnection(path).Connected());
+        running.Close();
+
+        const int stale = BoundSocket(path, false);
+        QVERIFY(stale >= 0);
+        ::close(stale);
+        QCOMPARE(later.Claim(path), TLocalListener::TClaim::Listening);
+        QVERIFY(TLocalConnection(path).Connected());
+
+        TLocalListener tooLong;
+        QCOMPARE(tooLong.Claim(FDir.filePath(QString(200, u'x'))), TLocalListener::TClaim::Failed);
+        QCOMPARE(tooLong.Error(), ENAMETOOLONG);
+    }
+
+    // A claim waits while another one holds the lock (between its look and
+    // its listening), and then finds that one listening.
+    void claimWaitsForOneUnderWay()
+    {
+        const QString path = FDir.filePath(QStringLiteral("underway"));
+        const int lock =
+            ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        QVERIFY(::flock(lock, LOCK_EX) == 0);
+        std::atomic<int> claimed = -1;
+        std::thread later([&] {
+            TLocalListener listener;
+            claimed = int(listener.Claim(path));
+        });
+        QTest::qSleep(200);
+        const bool waited = claimed == -1 && !QFileInfo::exists(path);
+        const int running = BoundSocket(path, true);
+        ::close(lock);
+        later.join();
+        QVERIFY(waited);
+        QVERIFY(running >= 0);
+        QCOMPARE(claimed.load(), int(TLocalListener::TClaim::Taken));
+        ::close(running);
+        QVERIFY(QFile::remove(path));
+    }
+
+    // Processes that claim the same path at the same moment: exactly one
+    // listens, on a free path as on one a killed program left.
+    void claimsAtOnce_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("free") << false;
+        QTest::newRow("stale socket") << true;
+    }
+    void claimsAtOnce()
+    {
+        QFETCH(bool, stale);
+        constexpr int Processes = 6;
+        for (int round = 0; round < 20; ++round) {
+            const QString path = FDir.filePath(QStringLiteral("once-%1-%2").arg(stale).arg(round));
+            if (stale) {
+                const int fd = BoundSocket(path, false);
+                QVERIFY(fd >= 0);
+                ::close(fd);
+            }
+            int hold = -1;
+            QList<pid_t> children;
+            const QByteArray letters = ClaimAtOnce(path, Processes, hold, children);
+            ::close(hold);
+            for (const pid_t child : children) {
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+                QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            QCOMPARE(letters.size(), Processes);
+            QVERIFY2(letters.count('L') == 1 && letters.count('T') == Processes - 1, letters.constData());
+            // The one that listened took its socket away again.
+            QVERIFY(!QFileInfo::exists(path));
+        }
     }
 };
 
