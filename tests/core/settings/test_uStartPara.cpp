@@ -374,6 +374,7 @@ private slots:
         QFile man(QStringLiteral(ROUZEL_SOURCE_DIR "/docs/rouzel.1"));
         QVERIFY(man.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(man.readAll());
+        const QString synopsis = page.section(QStringLiteral(".SH SYNOPSIS"), 1).section(QStringLiteral(".SH "), 0, 0);
         for (const TSwitch& known : KnownSwitches) {
             if (known.Kind == TSwitchKind::Qt)
                 continue;
@@ -382,7 +383,9 @@ private slots:
                 (name.size() > 1 && known.Kind == TSwitchKind::Answer ? QStringLiteral("--") : QStringLiteral("-")) +
                 name;
             QVERIFY2(words.contains(dashed), qPrintable(dashed));
-            QVERIFY2(page.contains(QString(dashed).replace(u'-', QStringLiteral("\\-"))), qPrintable(dashed));
+            const QString written = QString(dashed).replace(u'-', QStringLiteral("\\-"));
+            QVERIFY2(page.contains(written), qPrintable(dashed));
+            QVERIFY2(synopsis.contains(written), qPrintable(u"synopsis: "_s + dashed));
         }
     }
 
