@@ -128,11 +128,13 @@ int Answer(const TStartPara& aParams)
     return OutputWritten() ? 0 : 1;
 }
 
-int RefuseUnknownSwitch(const QString& aArgument)
+// A command line with a fault is refused before anything is read or sent.
+int RefuseCommandLine(const TStartPara& aParams)
 {
     UseStoredLanguage();
-    WriteMessage(ReplaceFirst(gettext(QStringLiteral("unknown option '%s'")), QStringLiteral("%s"), aArgument));
-    WriteMessage(gettext(QStringLiteral("Try 'rouzel --help' for more information.")));
+    WriteMessage(aParams.Problem());
+    if (aParams.ProblemIsUnread())
+        WriteMessage(gettext(QStringLiteral("Try 'rouzel --help' for more information.")));
     return 1;
 }
 
@@ -165,8 +167,8 @@ int main(int argc, char** argv)
     SetCatalogWarningHandler(&WriteMessage);
     const QStringList arguments = Arguments(argc, argv);
     const TStartPara params;
-    if (!params.UnknownSwitch().isEmpty())
-        return RefuseUnknownSwitch(params.UnknownSwitch());
+    if (params.Refused())
+        return RefuseCommandLine(params);
     if (!params.Answer().isEmpty())
         return Answer(params);
     if (params.Scan())

@@ -89,6 +89,46 @@ run_with_receiver long 2 --SILENT --mac 00:11:22:33:44:55
 check "--silent --mac: exit 0 without a display" test "$rc" -eq 0
 check "--silent --mac: the favourite, then the address" test "$(cat "$WORK/long.packets")" = \
     "$(packet_hex 00:00:00:00:00:01; packet_hex 00:11:22:33:44:55)"
+run_with_receiver longfav 2 --silent --FAV Office
+check "--silent --fav: exit 0 without a display" test "$rc" -eq 0
+check "--silent --fav: sent on start, then named" test "$(cat "$WORK/longfav.packets")" = \
+    "$(packet_hex 00:00:00:00:00:01; packet_hex 00:00:00:00:00:01)"
+
+# An argument nobody reads, a switch without its value or with a bad one, and
+# a switch that would be ignored beside another: refused with what is wrong
+# before anything is sent, not even the favourite woken at every start.
+hint="rouzel: Try 'rouzel --help' for more information."
+refused() {  # refused EXPECTED-STDERR ARGS...
+    local expected=$1; shift
+    run_with_receiver refused 1 "$@"
+    check "$*: exit 1" test "$rc" -eq 1
+    [ "$(cat "$WORK/refused.stderr")" = "$expected" ] || cat "$WORK/refused.stderr"
+    check "$*: says what is wrong" test "$(cat "$WORK/refused.stderr")" = "$expected"
+    check "$*: nothing sent" test ! -s "$WORK/refused.packets"
+}
+refused "rouzel: unexpected argument '00:11:22:33:44:55'
+$hint" -silent 00:11:22:33:44:55
+refused "rouzel: unexpected argument 'Home'
+$hint" -silent -fav Office Home
+refused "rouzel: -mac and -fav cannot be combined" -silent -mac 00:11:22:33:44:55 -fav Office
+refused "rouzel: -mac needs an address" -silent -mac
+refused "rouzel: -mac needs an address" -mac -silent
+refused "rouzel: -fav needs a name" -silent -fav
+refused "rouzel: -wait needs a number of seconds" -silent -fav Office -wait abc
+refused "rouzel: -wait needs a number of seconds" -fav Office -wait -3
+refused "rouzel: -wait needs a number of seconds" -fav Office -wait
+refused "rouzel: -port works only with -mac" -silent -fav Office -port 70000
+refused "rouzel: -host works only with -mac" -silent -fav Office -host 127.0.0.1
+refused "rouzel: -port needs a number from 0 to 65535" -silent -mac 00:11:22:33:44:55 -port 70000
+refused "rouzel: MAC address string must be 12 characters long after cleaning." -silent -mac 00-11-22-33-44-55
+refused "rouzel: -scan and -mac cannot be combined" -scan -mac 00:11:22:33:44:55
+refused "rouzel: -shutdown needs -fav NAME" -shutdown
+refused "rouzel: -tray and -silent cannot be combined" -tray -silent
+printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+refused "rouzel: -mac und -fav lassen sich nicht zusammen angeben" -silent -fav Office -mac 00:11:22:33:44:55
+refused "rouzel: unerwartetes Argument 'Office'
+rouzel: »rouzel --help« liefert weitere Informationen." -silent Office
+printf '[settings]\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
 run_with_receiver stylevalue 1 -style -silent
 check "a Qt option's value is not refused, a switch there still acts" test "$rc" -eq 0
 
@@ -149,9 +189,10 @@ check "faulty file, dead display: the file's message" test "$(cat "$WORK/faulty.
 
 # A transport error, then a step that fails: both, in that order.
 printf '[settings]\nhost=127.0.0.1\nport=%s\nboundIp=192.0.2.1\n' "$port" >"$dir/settings.ini"
-printf '[Office]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[Home]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n' \
-    >"$dir/Favourites.ini"
-run_with_receiver earlier 1 -silent -mac 00-11-22-33-44-55
+# The last favourite's separators pass its check but not the packet's.
+printf '[A]\nMAC=00:00:00:00:00:01\nSendOnStart=1\n[B]\nMAC=00:00:00:00:00:02\nSendOnStart=1\n%b' \
+    '[C]\nMAC=00-00-00-00-00-03\nSendOnStart=1\n' >"$dir/Favourites.ini"
+run_with_receiver earlier 1 -silent
 check "earlier transport errors: exit 1" test "$rc" -eq 1
 check "earlier transport errors, then the failure" test "$(cat "$WORK/earlier.stderr")" = \
 "rouzel: Could not bind socket. Address and port are already in use.

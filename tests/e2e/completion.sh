@@ -41,6 +41,17 @@ expect "switches" '--help|--version|-fav|-h|-host|-mac|-new-instance|-password|-
 expect "switches by prefix" '-fav|' "$portable/rouzel" -f
 expect "no names after -mac" '' "$portable/rouzel" -mac ''
 expect "no names after -wait" '' "$portable/rouzel" -wait ''
+# A value is never offered a switch; -host and -probe are offered host names.
+printf '192.0.2.1 gateway gw\n192.0.2.2 nas\n' >"$WORK/hosts"
+for switch in -port --PORT -password --password; do
+    expect "nothing after $switch" '' "$portable/rouzel" -mac 00:11:22:33:44:55 "$switch" ''
+    expect "no switches after $switch -" '' "$portable/rouzel" -mac 00:11:22:33:44:55 "$switch" -
+done
+for switch in -host --Host -probe; do
+    HOSTFILE="$WORK/hosts" expect "host names after $switch" 'gateway|gw|' "$portable/rouzel" "$switch" g
+    HOSTFILE="$WORK/hosts" expect "no switches after $switch" '' "$portable/rouzel" "$switch" -
+done
+expect "nothing after -probe's address" '' "$portable/rouzel" -probe 192.0.2.1 ''
 expect "portable folder: its favourites, decoded and quoted" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' "$portable/rouzel" -fav ''
 expect "by prefix" 'Home\ Server|' "$portable/rouzel" -fav H

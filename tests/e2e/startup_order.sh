@@ -24,9 +24,8 @@ received() { cut -c13-24 "$WORK/$1.packets" | tr '\n' ' '; }
 
 run_with_receiver all 10 -silent -mac 0a:0b:0c:0d:0e:0f -fav '*'
 check "-mac with -fav: exit 1" test "$rc" -eq 1
-check "-mac with -fav: the builder's message" \
-    test "$(cat "$WORK/all.stderr")" = "rouzel: MAC address string must be 17 characters long."
-check "-mac with -fav: only the start-up sends went out" test "$(received all)" = "000000000001 000000000003 "
+check "-mac with -fav: says so" test "$(cat "$WORK/all.stderr")" = "rouzel: -mac and -fav cannot be combined"
+check "-mac with -fav: nothing sent, not even the start-up sends" test "$(received all)" = ""
 
 # -silent after the value: switches count wherever they stand.
 run_with_receiver fav 10 -fav '*' -silent

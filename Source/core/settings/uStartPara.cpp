@@ -1,11 +1,71 @@
 #include "core/settings/uStartPara.h"
 
 #include "platform/text/AsciiText.h"
+#include "platform/text/Catalog.h"
 #include "core/favourites/uRouzelFavourite.h"
+#include "core/packet/uMyRouzel.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
+
+int WaitSecondsOf(const QString& aText)
+{
+    bool ok = false;
+    const int seconds = aText.toInt(&ok);
+    return ok && seconds >= 0 ? seconds : -1;
+}
+
+// What is wrong with aValue as the value of our switch aName, in the active
+// language; empty when nothing is. A null aValue is a missing one. Each
+// value is checked as the step that uses it would, so that a start is
+// refused before anything is sent.
+QString ValueFault(QStringView aName, const QString& aValue)
+{
+    if (aName == u"mac") {
+        if (aValue.isEmpty())
+            return gettext(QStringLiteral("-mac needs an address"));
+        try {
+            TRouzelI::Create(aValue);
+        } catch (const EMyRouzelException& e) {
+            return MessageWithFullStop(e.Message());
+        }
+    } else if (aName == u"fav") {
+        if (aValue.isEmpty())
+            return gettext(QStringLiteral("-fav needs a name"));
+    } else if (aName == u"wait") {
+        if (WaitSecondsOf(aValue) < 0)
+            return gettext(QStringLiteral("-wait needs a number of seconds"));
+    } else if (aName == u"host") {
+        if (aValue.trimmed().isEmpty())
+            return gettext(QStringLiteral("-host needs an address or a host name"));
+    } else if (aName == u"port") {
+        bool port = false;
+        try {
+            port = TRouzelFavouriteItem::CheckPort(aValue).has_value();
+        } catch (const ERouzelFavouriteException&) {
+        }
+        if (!port)
+            return gettext(QStringLiteral("-port needs a number from 0 to 65535"));
+    } else if (aName == u"password") {
+        if (aValue.isEmpty())
+            return gettext(QStringLiteral("-password needs a SecureOn password"));
+        // "-" is kept free for a password read from standard input.
+        if (aValue != u"-") {
+            try {
+                TRouzelFavouriteItem::CheckPassword(aValue);
+            } catch (const ERouzelFavouriteException& e) {
+                return e.Message();
+            }
+        }
+    } else if (aName == u"probe") {
+        if (aValue.trimmed().isEmpty() || aValue.startsWith(u'-'))
+            return gettext(QStringLiteral("-probe needs an address"));
+    }
+    return QString();
+}
+
 QStringList& ProcessArguments()
 {
     static QStringList arguments;
@@ -57,12 +117,31 @@ void TStartPara::ParseParams(const QStringList& aArguments)
     qsizetype p = 0;
     // Arguments up to this position are values of a switch (argument 0 is the program).
     qsizetype valuesUntil = 0;
+    // Our switches by name, in the order given.
+    QList<QStringView> seen;
+    // The first bad value; told after a switch that does not belong at all.
+    TFault valueFault = TFault::None;
+    QString faultSwitch, faultValue;
+    const auto badValue = [&](TFault aFault, const QString& aSwitch, const QString& aValue) {
+        if (valueFault == TFault::None) {
+            valueFault = aFault;
+            faultSwitch = aSwitch;
+            faultValue = aValue;
+        }
+    };
     for (qsizetype i = 0; i < aArguments.size(); ++i) {
         const QString& argument = aArguments[i];
         const TSwitch* known = FindSwitch(argument);
         if (!known) {
-            if (i > valuesUntil && argument.size() > 1 && argument.startsWith(u'-') && FUnknownSwitch.isEmpty())
-                FUnknownSwitch = argument;
+            if (i <= valuesUntil)
+                continue;
+            if (argument.size() > 1 && argument.startsWith(u'-')) {
+                if (FUnknownSwitch.isEmpty())
+                    FUnknownSwitch = argument;
+                Fault(TFault::UnknownSwitch, argument);
+            } else {
+                Fault(TFault::Stray, argument);
+            }
             continue;
         }
         const bool joined = known->Joined && argument.contains(u'=');
@@ -72,9 +151,18 @@ void TStartPara::ParseParams(const QStringList& aArguments)
         if (known->Kind == TSwitchKind::Answer) {
             if (FAnswer.isEmpty())
                 FAnswer = name == u"version" ? QStringLiteral("version") : QStringLiteral("help");
-        } else if (known->Kind != TSwitchKind::Own) {
             continue;
-        } else if (name == u"silent") {
+        }
+        if (known->Kind != TSwitchKind::Own)
+            continue;
+        seen.append(name);
+        // A switch where the value belongs leaves the value missing.
+        const QString value =
+            i + 1 < aArguments.size() && !FindSwitch(aArguments[i + 1]) ? aArguments[i + 1] : QString();
+        const bool valueFine = known->Values == 0 || ValueFault(name, value).isEmpty();
+        if (!valueFine)
+            badValue(TFault::BadValue, name.toString(), value);
+        if (name == u"silent") {
             FSilent = true;
         } else if (name == u"mac") {
             FMac = true;
@@ -84,19 +172,30 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             p = i;
         } else if (name == u"wait") {
             FWait = true;
-            bool ok = false;
-            const int seconds = i + 1 < aArguments.size() ? aArguments[i + 1].toInt(&ok) : -1;
-            FWaitSeconds = ok && seconds >= 0 ? seconds : -1;
+            FWaitSeconds = WaitSecondsOf(value);
         } else if (name == u"scan") {
             FScan = true;
         } else if (name == u"tray") {
             FTray = true;
         } else if (name == u"new-instance") {
             FNewInstance = true;
+        } else if (name == u"probe") {
+            FProbeMac = QString();
+            ParseRelayParam(aArguments, i);
+            // The MAC that may follow the address is a value too.
+            if (valueFine && i + 2 < aArguments.size() && !aArguments[i + 2].startsWith(u'-')) {
+                valuesUntil = std::max(valuesUntil, i + 2);
+                if (FProbeMac.isNull())
+                    badValue(TFault::BadProbeMac, aArguments[i + 2], QString());
+            }
         } else {
             ParseRelayParam(aArguments, i);
         }
     }
+    if (FFault == TFault::None)
+        CheckCombinations(seen);
+    if (valueFault != TFault::None)
+        Fault(valueFault, faultSwitch, faultValue);
 
     if (FMac == FFavourite)
         return;
@@ -112,6 +211,69 @@ void TStartPara::ParseParams(const QStringList& aArguments)
     } else {
         FValid = !FValue.isEmpty();
     }
+}
+
+void TStartPara::CheckCombinations(const QList<QStringView>& aSeen)
+{
+    const auto dashed = [](QStringView aName) { return QStringLiteral("-").append(aName); };
+    // -scan and -probe are commands of their own that read no other switch.
+    for (const QStringView command : std::initializer_list<QStringView>{u"scan", u"probe"}) {
+        if (!aSeen.contains(command))
+            continue;
+        for (const QStringView other : aSeen)
+            if (other != command)
+                return Fault(TFault::NotTogether, dashed(command), dashed(other));
+    }
+    if (FMac && FFavourite)
+        return Fault(TFault::NotTogether, QStringLiteral("-mac"), QStringLiteral("-fav"));
+    if (FShutdown && !FFavourite)
+        return Fault(TFault::ShutdownWithoutFav, QString());
+    // A favourite's destination and password are its own.
+    for (const QStringView name : std::initializer_list<QStringView>{u"host", u"port", u"password"})
+        if (!FMac && aSeen.contains(name))
+            return Fault(TFault::OnlyWithMac, dashed(name));
+    // Starts without a window.
+    for (const QStringView window : std::initializer_list<QStringView>{u"tray", u"new-instance"})
+        for (const QStringView windowless : std::initializer_list<QStringView>{u"silent", u"wait", u"shutdown"})
+            if (aSeen.contains(window) && aSeen.contains(windowless))
+                return Fault(TFault::NotTogether, dashed(window), dashed(windowless));
+}
+
+void TStartPara::Fault(TFault aFault, const QString& aFirst, const QString& aSecond)
+{
+    if (FFault != TFault::None)
+        return;
+    FFault = aFault;
+    FFaultFirst = aFirst;
+    FFaultSecond = aSecond;
+}
+
+QString TStartPara::Problem() const
+{
+    switch (FFault) {
+    case TFault::None:
+        break;
+    case TFault::UnknownSwitch:
+        return ReplaceFirst(gettext(QStringLiteral("unknown option '%s'")), QStringLiteral("%s"), FFaultFirst);
+    case TFault::Stray:
+        return ReplaceFirst(gettext(QStringLiteral("unexpected argument '%s'")), QStringLiteral("%s"), FFaultFirst);
+    case TFault::BadValue:
+        return ValueFault(FFaultFirst, FFaultSecond);
+    case TFault::BadProbeMac:
+        try {
+            TRouzelFavouriteItem::CheckMac(FFaultFirst);
+        } catch (const ERouzelFavouriteException& e) {
+            return e.Message();
+        }
+        break;
+    case TFault::NotTogether:
+        return gettext(QStringLiteral("%1 and %2 cannot be combined")).arg(FFaultFirst, FFaultSecond);
+    case TFault::OnlyWithMac:
+        return gettext(QStringLiteral("%1 works only with -mac")).arg(FFaultFirst);
+    case TFault::ShutdownWithoutFav:
+        return gettext(QStringLiteral("-shutdown needs -fav NAME"));
+    }
+    return QString();
 }
 
 bool TStartPara::ParseRelayParam(const QStringList& aArguments, qsizetype aIndex)

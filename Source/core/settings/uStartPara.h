@@ -118,13 +118,40 @@ public:
     // -shutdown: the favourites -fav names are shut down instead of woken.
     bool Shutdown() const { return FShutdown; }
 
+    // Whether the command line must be refused before anything is done: an
+    // unknown switch, an argument that is neither a switch nor a switch's
+    // value, a switch without its value or with a bad one, or switches of
+    // which one would be ignored beside the other.
+    bool Refused() const { return FFault != TFault::None; }
+    // What is wrong, in the active language: an argument nobody reads, else
+    // switches that do not go together, else the first bad value.
+    QString Problem() const;
+    // Whether the problem is an argument nobody reads, which the usage helps with.
+    bool ProblemIsUnread() const { return FFault == TFault::UnknownSwitch || FFault == TFault::Stray; }
+
     static void SetCommandLine(int argc, char** argv);
     static const QStringList& CommandLine();
 
 private:
+    enum class TFault
+    {
+        None,
+        UnknownSwitch,
+        Stray,
+        BadValue,
+        BadProbeMac,
+        NotTogether,
+        OnlyWithMac,
+        ShutdownWithoutFav
+    };
+
     void ParseParams(const QStringList& aArguments);
     // -host, -port, -password, -probe, -shutdown; false for any other argument.
     bool ParseRelayParam(const QStringList& aArguments, qsizetype aIndex);
+    // The switches that do nothing beside each other, after the scan.
+    void CheckCombinations(const QList<QStringView>& aSeen);
+    // Keeps the first fault only.
+    void Fault(TFault aFault, const QString& aFirst, const QString& aSecond = QString());
 
     bool FMac = false;
     bool FValid = false;
@@ -145,4 +172,8 @@ private:
     QString FProbeAddress;
     QString FProbeMac;
     bool FShutdown = false;
+    TFault FFault = TFault::None;
+    // The argument, or the switch and its value (null when missing), or the two switches.
+    QString FFaultFirst;
+    QString FFaultSecond;
 };

@@ -1,5 +1,7 @@
 #include "core/settings/uStartPara.h"
 
+#include "platform/text/Catalog.h"
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +11,13 @@ class TestStartPara : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        SetCatalogDirectory(QStringLiteral(ROUZEL_BUILD_LOCALE));
+        UseLanguage(QStringLiteral("en"));
+    }
+    void cleanup() { UseLanguage(QStringLiteral("en")); }
+
     void parse_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -143,6 +152,213 @@ private slots:
         QTEST(p.Answer(), "answer");
     }
 
+    // A line that would do less than it says, or something else, is refused
+    // whole before anything is done, saying what is wrong; the usage helps
+    // only with an argument nobody reads.
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("unread");
+        const QString exe = QStringLiteral("rouzel");
+        const QString m = QStringLiteral("00:11:22:33:44:55");
+        const QString needsMac = QStringLiteral("-mac needs an address");
+        const QString needsName = QStringLiteral("-fav needs a name");
+        const QString needsSeconds = QStringLiteral("-wait needs a number of seconds");
+        const QString needsPort = QStringLiteral("-port needs a number from 0 to 65535");
+        const QString needsProbe = QStringLiteral("-probe needs an address");
+        // Arguments nobody reads.
+        QTest::newRow("a bare MAC") << QStringList{exe, u"-silent"_s, m} << u"unexpected argument '%1'"_s.arg(m)
+                                    << true;
+        QTest::newRow("a word after -fav's name")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"Home"_s} << u"unexpected argument 'Home'"_s << true;
+        QTest::newRow("one dash alone") << QStringList{exe, u"-"_s} << u"unexpected argument '-'"_s << true;
+        QTest::newRow("an empty argument")
+            << QStringList{exe, u"-silent"_s, u""_s} << u"unexpected argument ''"_s << true;
+        QTest::newRow("the first of an unknown switch and a stray")
+            << QStringList{exe, u"-x"_s, m} << u"unknown option '-x'"_s << true;
+        QTest::newRow("a stray beside --help")
+            << QStringList{exe, u"--help"_s, u"please"_s} << u"unexpected argument 'please'"_s << true;
+        // Values missing or bad, each as the step that uses it would find it.
+        QTest::newRow("-mac last") << QStringList{exe, u"-silent"_s, u"-mac"_s} << needsMac << false;
+        QTest::newRow("-mac empty") << QStringList{exe, u"-mac"_s, u""_s} << needsMac << false;
+        QTest::newRow("-mac before a switch") << QStringList{exe, u"-mac"_s, u"-silent"_s} << needsMac << false;
+        QTest::newRow("-mac before --help") << QStringList{exe, u"--mac"_s, u"--help"_s} << needsMac << false;
+        QTest::newRow("-mac short") << QStringList{exe, u"-mac"_s, u"00:11:22"_s}
+                                    << u"MAC address string must be 17 characters long."_s << false;
+        QTest::newRow("-mac with hyphens")
+            << QStringList{exe, u"-mac"_s, u"00-11-22-33-44-55"_s}
+            << u"MAC address string must be 12 characters long after cleaning."_s << false;
+        QTest::newRow("-mac not hexadecimal")
+            << QStringList{exe, u"-mac"_s, u"00:11:22:33:44:5g"_s}
+            << u"MAC address is empty or contains illegal characters after cleaning."_s << false;
+        QTest::newRow("a bad -mac overridden by a later one")
+            << QStringList{exe, u"-mac"_s, u"zz"_s, u"-mac"_s, m} << u"MAC address string must be 17 characters long."_s
+            << false;
+        QTest::newRow("-fav last") << QStringList{exe, u"-silent"_s, u"-fav"_s} << needsName << false;
+        QTest::newRow("-fav empty") << QStringList{exe, u"-fav"_s, u""_s} << needsName << false;
+        QTest::newRow("-fav before a switch") << QStringList{exe, u"-fav"_s, u"-tray"_s} << needsName << false;
+        QTest::newRow("-wait not a number")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"-wait"_s, u"abc"_s} << needsSeconds << false;
+        QTest::newRow("-wait negative") << QStringList{exe, u"-wait"_s, u"-3"_s, u"-fav"_s, u"Office"_s} << needsSeconds
+                                        << false;
+        QTest::newRow("-wait last") << QStringList{exe, u"-fav"_s, u"Office"_s, u"-wait"_s} << needsSeconds << false;
+        QTest::newRow("-wait too large") << QStringList{exe, u"-wait"_s, u"99999999999"_s} << needsSeconds << false;
+        QTest::newRow("-port too large") << QStringList{exe, u"-mac"_s, m, u"-port"_s, u"70000"_s} << needsPort
+                                         << false;
+        QTest::newRow("-port not a number")
+            << QStringList{exe, u"-mac"_s, m, u"-port"_s, u"nine"_s} << needsPort << false;
+        QTest::newRow("-port empty") << QStringList{exe, u"-mac"_s, m, u"-port"_s, u" "_s} << needsPort << false;
+        QTest::newRow("-port last") << QStringList{exe, u"-mac"_s, m, u"-port"_s} << needsPort << false;
+        QTest::newRow("-host blank") << QStringList{exe, u"-mac"_s, m, u"-host"_s, u"  "_s}
+                                     << u"-host needs an address or a host name"_s << false;
+        QTest::newRow("-password last") << QStringList{exe, u"-mac"_s, m, u"-password"_s}
+                                        << u"-password needs a SecureOn password"_s << false;
+        QTest::newRow("-password malformed")
+            << QStringList{exe, u"-mac"_s, m, u"-password"_s, u"01:02:03"_s}
+            << u"SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' "
+               u"(01:23:45:67:89:AB), or 4 bytes as an IPv4 address"_s
+            << false;
+        QTest::newRow("-probe last") << QStringList{exe, u"-probe"_s} << needsProbe << false;
+        QTest::newRow("-probe before a dash") << QStringList{exe, u"-probe"_s, u"-x"_s} << needsProbe << false;
+        QTest::newRow("-probe with a bad MAC") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"00:11:22"_s}
+                                               << u"MAC address must contain 17 characters!"_s << false;
+        QTest::newRow("-probe with a word after its MAC")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"again"_s} << u"unexpected argument 'again'"_s << true;
+        QTest::newRow("a switch that does not belong, before its bad value")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"-port"_s, u"70000"_s} << u"-port works only with -mac"_s
+            << false;
+        QTest::newRow("a stray before a bad value")
+            << QStringList{exe, u"-mac"_s, u"zz"_s, u"Office"_s} << u"unexpected argument 'Office'"_s << true;
+        QTest::newRow("the first fault is told")
+            << QStringList{exe, u"-wait"_s, u"abc"_s, u"-mac"_s, u"-x"_s} << needsSeconds << false;
+        // Switches of which one would be ignored.
+        QTest::newRow("-mac and -fav") << QStringList{exe, u"-mac"_s, m, u"-fav"_s, u"Office"_s}
+                                       << u"-mac and -fav cannot be combined"_s << false;
+        QTest::newRow("-fav and -mac, two dashes") << QStringList{exe, u"--fav"_s, u"Office"_s, u"--MAC"_s, m}
+                                                   << u"-mac and -fav cannot be combined"_s << false;
+        QTest::newRow("-host with -fav") << QStringList{exe, u"-fav"_s, u"Office"_s, u"-host"_s, u"192.0.2.1"_s}
+                                         << u"-host works only with -mac"_s << false;
+        QTest::newRow("-port with -fav") << QStringList{exe, u"-silent"_s, u"-fav"_s, u"Office"_s, u"-port"_s, u"7"_s}
+                                         << u"-port works only with -mac"_s << false;
+        QTest::newRow("-password alone") << QStringList{exe, u"-password"_s, u"01:02:03:04"_s}
+                                         << u"-password works only with -mac"_s << false;
+        QTest::newRow("-scan and -mac") << QStringList{exe, u"-scan"_s, u"-mac"_s, m}
+                                        << u"-scan and -mac cannot be combined"_s << false;
+        QTest::newRow("-silent and -scan")
+            << QStringList{exe, u"-silent"_s, u"-scan"_s} << u"-scan and -silent cannot be combined"_s << false;
+        QTest::newRow("-probe and -wait") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"-wait"_s, u"5"_s}
+                                          << u"-probe and -wait cannot be combined"_s << false;
+        QTest::newRow("-scan and -probe") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"-scan"_s}
+                                          << u"-scan and -probe cannot be combined"_s << false;
+        QTest::newRow("-shutdown alone") << QStringList{exe, u"-shutdown"_s} << u"-shutdown needs -fav NAME"_s << false;
+        QTest::newRow("-shutdown with -mac")
+            << QStringList{exe, u"-shutdown"_s, u"-mac"_s, m} << u"-shutdown needs -fav NAME"_s << false;
+        QTest::newRow("-tray and -silent") << QStringList{exe, u"-tray"_s, u"-silent"_s, u"-fav"_s, u"Office"_s}
+                                           << u"-tray and -silent cannot be combined"_s << false;
+        QTest::newRow("-new-instance and -wait")
+            << QStringList{exe, u"-new-instance"_s, u"-fav"_s, u"Office"_s, u"-wait"_s, u"5"_s}
+            << u"-new-instance and -wait cannot be combined"_s << false;
+        QTest::newRow("-tray and -shutdown") << QStringList{exe, u"-shutdown"_s, u"-fav"_s, u"Office"_s, u"-tray"_s}
+                                             << u"-tray and -shutdown cannot be combined"_s << false;
+    }
+    void refused()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QVERIFY(p.Refused());
+        QTEST(p.Problem(), "problem");
+        QTEST(p.ProblemIsUnread(), "unread");
+    }
+
+    // What a user, a script or a relay writes is taken; with two dashes too.
+    void accepted_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("read");
+        const QString exe = QStringLiteral("rouzel");
+        const QString m = QStringLiteral("00:11:22:33:44:55");
+        QTest::newRow("none") << QStringList{exe} << u""_s;
+        QTest::newRow("--silent --fav") << QStringList{exe, u"--silent"_s, u"--fav"_s, u"Office"_s}
+                                        << u"silent fav=Office"_s;
+        QTest::newRow("two dashes, any case")
+            << QStringList{exe, u"--FAV"_s, u"*"_s, u"--Wait"_s, u"5"_s, u"--SILENT"_s} << u"silent fav=* wait=5"_s;
+        QTest::newRow("--mac with its destination")
+            << QStringList{exe,
+                           u"--silent"_s,
+                           u"--mac"_s,
+                           m,
+                           u"--host"_s,
+                           u"192.0.2.255"_s,
+                           u"--port"_s,
+                           u"7"_s,
+                           u"--password"_s,
+                           u"01:02:03:04:05:06"_s}
+            << u"silent mac=%1 host=192.0.2.255 port=7 password=01:02:03:04:05:06"_s.arg(m);
+        QTest::newRow("a relay's wake") << QStringList{exe, u"-silent"_s, u"-mac"_s, m, u"-host"_s, u"host.lan"_s}
+                                        << u"silent mac=%1 host=host.lan"_s.arg(m);
+        QTest::newRow("-password from standard input")
+            << QStringList{exe, u"-silent"_s, u"-mac"_s, m, u"-password"_s, u"-"_s}
+            << u"silent mac=%1 password=-"_s.arg(m);
+        QTest::newRow("-password as an address") << QStringList{exe, u"-mac"_s, m, u"-password"_s, u"192.168.1.2"_s}
+                                                 << u"mac=%1 password=192.168.1.2"_s.arg(m);
+        QTest::newRow("-port 0") << QStringList{exe, u"-mac"_s, m, u"-port"_s, u"0"_s} << u"mac=%1 port=0"_s.arg(m);
+        QTest::newRow("--probe") << QStringList{exe, u"--probe"_s, u"192.0.2.1"_s} << u"probe=192.0.2.1"_s;
+        QTest::newRow("-probe with a MAC") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"00-11-22-33-44-55"_s}
+                                           << u"probe=192.0.2.1 00-11-22-33-44-55"_s;
+        QTest::newRow("--scan") << QStringList{exe, u"--scan"_s} << u"scan"_s;
+        QTest::newRow("-shutdown -fav -wait")
+            << QStringList{exe, u"--shutdown"_s, u"--fav"_s, u"Office"_s, u"--wait"_s, u"0"_s}
+            << u"shutdown fav=Office wait=0"_s;
+        QTest::newRow("-tray -new-instance -mac")
+            << QStringList{exe, u"--tray"_s, u"--new-instance"_s, u"-mac"_s, m} << u"tray new-instance mac=%1"_s.arg(m);
+        QTest::newRow("a name that starts with a dash")
+            << QStringList{exe, u"-fav"_s, u"-Office"_s} << u"fav=-Office"_s;
+        QTest::newRow("-silent -wait") << QStringList{exe, u"-silent"_s, u"-wait"_s, u"3"_s} << u"silent wait=3"_s;
+        QTest::newRow("the later -mac") << QStringList{exe, u"-mac"_s, u"66:77:88:99:AA:BB"_s, u"-mac"_s, m}
+                                        << u"mac=%1"_s.arg(m);
+        QTest::newRow("an answer beside a start")
+            << QStringList{exe, u"-mac"_s, m, u"--help"_s} << u"mac=%1 answer=help"_s.arg(m);
+        QTest::newRow("Qt's options and their values")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"-style"_s, u"Fusion"_s, u"-platform"_s, u"offscreen"_s}
+            << u"fav=Office"_s;
+    }
+    void accepted()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QVERIFY2(!p.Refused(), qPrintable(p.Problem()));
+        QCOMPARE(p.Problem(), QString());
+        QStringList read;
+        const auto add = [&read](bool aGiven, const QString& aText) {
+            if (aGiven)
+                read.append(aText);
+        };
+        add(p.Silent(), u"silent"_s);
+        add(p.Scan(), u"scan"_s);
+        add(p.Shutdown(), u"shutdown"_s);
+        add(p.Tray(), u"tray"_s);
+        add(p.NewInstance(), u"new-instance"_s);
+        add(p.Mac(), u"mac="_s + p.Value());
+        add(p.Favourite(), u"fav="_s + p.Value());
+        add(p.Wait(), u"wait="_s + QString::number(p.WaitSeconds()));
+        add(!p.Host().isNull(), u"host="_s + p.Host());
+        add(!p.Port().isNull(), u"port="_s + p.Port());
+        add(!p.Password().isNull(), u"password="_s + p.Password());
+        add(p.Probe(), u"probe="_s + p.ProbeAddress() + (p.ProbeMac().isEmpty() ? u""_s : u' ' + p.ProbeMac()));
+        add(!p.Answer().isEmpty(), u"answer="_s + p.Answer());
+        QTEST(read.join(u' '), "read");
+    }
+
+    // The problem is told in the language chosen after the scan, as a start
+    // chooses the stored one only once it knows it must refuse.
+    void problemInTheLanguageOfTheMoment()
+    {
+        const TStartPara p(QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-fav"_s, u"Office"_s});
+        UseLanguage(QStringLiteral("de"));
+        QCOMPARE(p.Problem(), u"-mac und -fav lassen sich nicht zusammen angeben"_s);
+    }
+
     // The bash completion and the man page offer exactly the switches the table knows.
     void switchesDocumented()
     {
@@ -158,6 +374,7 @@ private slots:
         QFile man(QStringLiteral(ROUZEL_SOURCE_DIR "/docs/rouzel.1"));
         QVERIFY(man.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(man.readAll());
+        const QString synopsis = page.section(QStringLiteral(".SH SYNOPSIS"), 1).section(QStringLiteral(".SH "), 0, 0);
         for (const TSwitch& known : KnownSwitches) {
             if (known.Kind == TSwitchKind::Qt)
                 continue;
@@ -166,7 +383,9 @@ private slots:
                 (name.size() > 1 && known.Kind == TSwitchKind::Answer ? QStringLiteral("--") : QStringLiteral("-")) +
                 name;
             QVERIFY2(words.contains(dashed), qPrintable(dashed));
-            QVERIFY2(page.contains(QString(dashed).replace(u'-', QStringLiteral("\\-"))), qPrintable(dashed));
+            const QString written = QString(dashed).replace(u'-', QStringLiteral("\\-"));
+            QVERIFY2(page.contains(written), qPrintable(dashed));
+            QVERIFY2(synopsis.contains(written), qPrintable(u"synopsis: "_s + dashed));
         }
     }
 
