@@ -485,7 +485,8 @@ private slots:
     }
 
     // What killed saves left behind goes with the next save, unless the
-    // process that left it still runs.
+    // process that left it still runs: stage folders of this user's with
+    // what is in them, and the stage files of earlier versions.
     void saveRemovesLeftoversOfDeadProcesses()
     {
         QProcess gone;
@@ -510,17 +511,35 @@ private slots:
                                   u"other.ini."_s + dead + u".tmp"_s};
         for (const QString& name : deadOnes + kept)
             WriteFile(FDir.filePath(name), "left\n");
+        // Stage folders, with what a killed save left in them; one of another
+        // user's stays, whatever its name says.
+        const QStringList deadFolders = {u"r.ini."_s + dead + u".AbCd1234.tmp"_s,
+                                         u"r.ini.bak."_s + dead + u".XyZw9876.tmp"_s};
+        QStringList keptFolders = {u"r.ini."_s + live + u".AbCd1234.tmp"_s};
+        if (::geteuid() == 0)
+            keptFolders << u"r.ini."_s + dead + u".Theirs00.tmp"_s;
+        for (const QString& name : deadFolders + keptFolders) {
+            QVERIFY(QDir(FDir.path()).mkdir(name));
+            WriteFile(FDir.filePath(name + u"/r.ini"_s), "half\n");
+        }
+        if (::geteuid() == 0)
+            QCOMPARE(
+                ::chown(QFile::encodeName(FDir.filePath(keptFolders.last())).constData(), OtherUserId, OtherUserId), 0);
         TIniFile ini(file);
         ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
         ini.UpdateFile(backup);
         running.kill();
         running.waitForFinished();
 
-        QStringList expected = kept + QStringList{u"r.ini"_s, u"r.ini.bak"_s};
+        QStringList expected = kept + keptFolders + QStringList{u"r.ini"_s, u"r.ini.bak"_s};
         expected.sort();
-        QStringList present = QDir(FDir.path()).entryList({u"r.ini*"_s, u"other.ini*"_s}, QDir::Files);
+        QStringList present =
+            QDir(FDir.path())
+                .entryList({u"r.ini*"_s, u"other.ini*"_s}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         present.sort();
         QCOMPARE(present, expected);
+        for (const QString& name : keptFolders)
+            QCOMPARE(ReadFile(FDir.filePath(name + u"/r.ini"_s)), "half\n"_ba);
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
     }
