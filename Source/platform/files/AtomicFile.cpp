@@ -184,6 +184,33 @@ QFileDevice::Permissions NewFilePermissions()
 }
 #endif
 
+// Puts what was written to aFile on the disk, so that after a power cut
+// the name it is renamed to holds all of it.
+bool SyncFile(QFile& aFile)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(aFile.handle()) == 0;
+#else
+    Q_UNUSED(aFile);
+    return true;
+#endif
+}
+
+// Puts the names in aFolder on the disk: a rename just made outlives a
+// power cut. The file is in place by then, whatever happens here.
+void SyncFolder(const QString& aFolder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(Native(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(aFolder);
+#endif
+}
+
 // Makes aFolder as a new stage folder beside aFileName, under a fresh name:
 // a name someone planted only costs another draw.
 bool MakeStageFolder(TAtomicFile::TStageFolder& aFolder, const QString& aFileName, std::error_code& aError)
@@ -219,7 +246,7 @@ bool CopyNew(const QString& aSource, TAtomicFile::TStageFolder& aFolder, const Q
         const QByteArray piece = in.read(64 * 1024);
         ok = !piece.isEmpty() && out.write(piece) == piece.size();
     }
-    ok = ok && out.flush();
+    ok = ok && out.flush() && SyncFile(out);
     if (!ok)
         aReason = out.error() != QFileDevice::NoError ? out.errorString() : in.errorString();
     return ok;
@@ -269,6 +296,8 @@ bool KeepBackup(const QString& aSource, const QString& aBackupFileName, QFileDev
     // folder's removal takes the name that stays.
     if (kept && !folder.MoveOut(name, aBackupFileName, error))
         reason = ReasonOf(error);
+    else if (kept && !aSame)
+        SyncFolder(QFileInfo(aBackupFileName).absolutePath()); // beside the file, after its rename
     if (!kept || error)
         aError = TFileError{aBackupFileName, reason};
     return true;
@@ -524,6 +553,10 @@ std::optional<TFileError> TAtomicFile::Commit(const QString& aBackupFileName)
 #else
     FFile.setPermissions(rights);
 #endif
+    // On the disk before its name is: a power cut never leaves the name on a
+    // file whose bytes were still to be written.
+    if (!SyncFile(FFile))
+        return fail(FFileName, qt_error_string());
     bool hadFile = false;
     if (!aBackupFileName.isEmpty()) {
         std::error_code ignored;
@@ -543,6 +576,8 @@ std::optional<TFileError> TAtomicFile::Commit(const QString& aBackupFileName)
     std::error_code error;
     if (!FFolder->MoveOut(name, FTarget, error))
         return fail(FFileName, ReasonOf(error));
+    // The new name, and the backup's beside it, outlive a power cut from here on.
+    SyncFolder(QFileInfo(FTarget).absolutePath());
     FFolder->Remove();
     FOpen = false;
     if (!aBackupFileName.isEmpty() && !hadFile)

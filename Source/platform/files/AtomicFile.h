@@ -26,7 +26,9 @@ struct TFileError
 // folder others can write to, nobody can plant anything in it, read what goes
 // into it or swap what is renamed out of it. The pid names the process a
 // killed save's leftover belongs to; every commit removes such leftovers of
-// processes that no longer run. A link at the file itself is followed, and
+// processes that no longer run. The new file is on the disk before it is
+// renamed, and the folder's names after: a power cut leaves the old or the
+// new file whole too, and the new one once Commit has returned. A link at the file itself is followed, and
 // the file it points to replaced, only where the system would follow it in a
 // folder shared with others: the link is the user's own or the folder
 // owner's, or nobody else may write into its folder. Any other link is

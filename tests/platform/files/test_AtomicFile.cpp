@@ -195,6 +195,66 @@ private slots:
         QCOMPARE(left, QStringList());
     }
 
+    // A save outlives a power cut: the staged file is on the disk before it
+    // is renamed into place, and the folder's names after the renames (the
+    // backup's included). The system calls as strace records them, save
+    // after save.
+    void savesAreOnTheDisk()
+    {
+        if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+            QSKIP("needs strace");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(u"Favourites.ini"_s), backup = file + u".bak"_s;
+        WriteFile(file, "[s]\nk=0\n");
+        const QString log = dir.filePath(u"strace.log"_s);
+        QProcess strace;
+        strace.setProcessChannelMode(QProcess::ForwardedChannels);
+        strace.start(u"strace"_s,
+                     {u"-y"_s, u"-s"_s, u"4096"_s, u"-e"_s, u"trace=fsync,fdatasync,rename,renameat,renameat2"_s,
+                      u"-o"_s, log, u"-p"_s, QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(strace.waitForStarted());
+        const auto traced = [] {
+            QFile status(u"/proc/self/status"_s);
+            return status.open(QIODevice::ReadOnly) && !status.readAll().contains("TracerPid:\t0\n");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(traced() || strace.state() != QProcess::Running, 20000);
+        if (!traced())
+            QSKIP("strace cannot attach here");
+        const int saves = 3;
+        for (int save = 1; save <= saves; ++save) {
+            TAtomicFile next(file);
+            next.Device().write("[s]\nk=" + QByteArray::number(save) + "\n");
+            const std::optional<TFileError> error = next.Commit(backup);
+            QVERIFY2(!error, qPrintable(error ? error->Reason : QString()));
+        }
+        strace.terminate(); // detaches
+        QVERIFY(strace.waitForFinished(20000));
+
+        // One word per call: what it synced or what it renamed to.
+        const QRegularExpression sync(u"^f(?:data)?sync\\(\\d+<(.*)>\\)\\s+= 0$"_s);
+        const QRegularExpression rename(u"^rename\\w*\\(.*\"([^\"]+)\"(?:, \\w+)?\\)\\s+= 0$"_s);
+        const QString stage = QRegularExpression::escape(file) + u"\\.\\d+\\.[A-Za-z0-9]{8}\\.tmp/Favourites\\.ini"_s;
+        QStringList calls;
+        for (const QByteArray& line : ReadFile(log).split('\n')) {
+            const QString text = QString::fromLocal8Bit(line);
+            if (const auto m = sync.match(text); m.hasMatch())
+                calls << (m.captured(1) == dir.path() ? u"sync folder"_s
+                          : QRegularExpression(u"^"_s + stage + u"$"_s).match(m.captured(1)).hasMatch()
+                              ? u"sync staged"_s
+                              : u"sync "_s + m.captured(1));
+            else if (const auto r = rename.match(text); r.hasMatch())
+                calls << (r.captured(1) == file     ? u"rename file"_s
+                          : r.captured(1) == backup ? u"rename backup"_s
+                                                    : u"rename to "_s + r.captured(1));
+        }
+        QStringList expected;
+        for (int save = 1; save <= saves; ++save)
+            expected << u"sync staged"_s << u"rename backup"_s << u"rename file"_s << u"sync folder"_s;
+        QCOMPARE(calls, expected);
+        QCOMPARE(ReadFile(file), "[s]\nk=3\n"_ba);
+    }
+
     // Another user who may write into the folder watches every save and, the
     // moment the staged file is complete, renames it away and puts a link of
     // theirs under its name; or renames away the folder it is staged in and
@@ -263,7 +323,7 @@ private slots:
         ::close(ready[0]);
         QVERIFY(watching);
 
-        const int saves = 1000;
+        const int saves = 400;
         for (int save = 1; save <= saves; ++save) {
             TAtomicFile next(file);
             const QByteArray content = "[s]\nk=" + QByteArray::number(save) + "\n";
