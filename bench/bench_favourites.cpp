@@ -162,6 +162,24 @@ void BM_IniWriter(benchmark::State& state)
 }
 BENCHMARK(BM_IniWriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A save of a settings-sized file with its backup, as a moved window makes
+// it: what the disk's syncs cost per save, on the file system TMPDIR names.
+void BM_SmallSave(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    TIniFile ini(file);
+    ini.WriteString(QStringLiteral("settings"), QStringLiteral("host"), QStringLiteral("192.168.1.255"));
+    ini.WriteString(QStringLiteral("settings"), QStringLiteral("port"), QStringLiteral("9"));
+    int round = 0;
+    for (auto _ : state) {
+        ini.WriteString(QStringLiteral("settings"), QStringLiteral("windowPosition"),
+                        QStringLiteral("%1,100").arg(++round % 1000));
+        ini.UpdateFile(file + QStringLiteral(".bak"));
+    }
+}
+BENCHMARK(BM_SmallSave)->Unit(benchmark::kMicrosecond);
+
 class TQuietView final : public IWakeView
 {
 public:

@@ -393,3 +393,9 @@ EIniFileException TIniFile::WriteError(const QString& aFileName, const QString& 
                                           QStringLiteral("%s"), QDir::toNativeSeparators(aFileName)),
                              aReason);
 }
+
+EIniFileException TIniFile::WriteError(const TFileError& aError)
+{
+    return aError.Message.isEmpty() ? WriteError(aError.FileName, aError.Reason)
+                                    : EIniFileException(aError.Message, aError.Reason);
+}

@@ -25,6 +25,7 @@ private:
 
 class QIODevice;
 class TAtomicFile;
+struct TFileError;
 
 // An INI file held in memory: parsed once, changed in place, written back whole
 // and atomically by UpdateFile. Section and key names match with ASCII case
@@ -107,6 +108,8 @@ public:
 
     // The error of a write the system refuses.
     static EIniFileException WriteError(const QString& aFileName, const QString& aReason = QString());
+    // The same for an error of a save, with its own message where it has one.
+    static EIniFileException WriteError(const TFileError& aError);
 
     // Refuses a text that would break its line.
     static void CheckNoLineBreak(const QString& aText);

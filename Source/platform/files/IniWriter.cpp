@@ -20,6 +20,9 @@ QString WithFolderMade(QString aFileName)
 TIniWriter::TIniWriter(QString aFileName)
     : FFileName(WithFolderMade(std::move(aFileName))), FFile(std::make_unique<TAtomicFile>(FFileName))
 {
+    // Refused before anything is written: nothing is lost but the effort.
+    if (FFile->Refusal())
+        throw TIniFile::WriteError(*FFile->Refusal());
     FPiece.reserve(PieceSize + 1024);
 }
 
@@ -87,5 +90,5 @@ void TIniWriter::Commit(const QString& aBackupFileName)
         throw TIniFile::WriteError(FFileName, FReason);
     }
     if (const auto error = FFile->Commit(aBackupFileName))
-        throw TIniFile::WriteError(error->FileName, error->Reason);
+        throw TIniFile::WriteError(*error);
 }

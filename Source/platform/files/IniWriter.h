@@ -16,6 +16,8 @@ public:
     // section at any size.
     static constexpr qsizetype PieceSize = 32 * 1024;
 
+    // Raises at once when the file may not be saved at all (a link there
+    // that is not followed, see TAtomicFile).
     explicit TIniWriter(QString aFileName);
     ~TIniWriter();
     TIniWriter(const TIniWriter&) = delete;

@@ -249,6 +249,33 @@ private slots:
     }
 
     // The settings dialog's save leaves the key alone.
+    // Two programs change one settings file at once, each its own key, many
+    // times over: neither ever finds its last value gone (the other read the
+    // file before the change and wrote it back without it), and both last
+    // values end up in the file.
+    void twoProcessesCommitAtOnce()
+    {
+        WriteSettings("[settings]\nlanguage=de\n");
+        QProcess host, port;
+        const int rounds = 150;
+        for (QProcess* p : {&host, &port}) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(SETTINGS_HELPER),
+                     {QStringLiteral("commit"), FFile, p == &host ? QStringLiteral("host") : QStringLiteral("port"),
+                      QString::number(rounds)});
+        }
+        for (QProcess* p : {&host, &port}) {
+            QVERIFY(p->waitForFinished(120000));
+            const QByteArray said = p->readAllStandardOutput();
+            QVERIFY2(p->exitCode() == 0, said.constData());
+        }
+        const TConfig config(FFile);
+        QCOMPARE(config.Host(), QStringLiteral("10.0.%1.%2").arg(rounds / 256).arg(rounds % 256));
+        QCOMPARE(config.Port(), quint16(1000 + rounds));
+        QCOMPARE(config.Language(), QStringLiteral("de"));
+        QVERIFY(!QFile::exists(FFile + QStringLiteral(".lock")));
+    }
+
     void settingsSaveKeepsWaitSeconds()
     {
         WriteSettings("[settings]\nwaitSeconds=30\n");

@@ -1,12 +1,18 @@
 #include "platform/files/AtomicFile.h"
 
+#include "OtherUser.h"
 #include "TestFiles.h"
 
 #include <QtTest>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -133,10 +139,13 @@ private slots:
         TFolderLog log(dir.path());
         QVERIFY(log.Watching());
         QString stage;
+        std::unique_ptr<TFolderLog> stageLog; // the folder the new file is staged in
         QStringList pauses;
         TAtomicFile::SetStepHook([&](TAtomicFile::TStep aStep, const QString& aName) {
-            if (aStep == TAtomicFile::TStep::Stage)
+            if (aStep == TAtomicFile::TStep::Replace) {
                 stage = aName;
+                stageLog = std::make_unique<TFolderLog>(QFileInfo(aName).path());
+            }
             pauses << u"%1: %2"_s.arg(int(aStep)).arg(state());
         });
         {
@@ -170,12 +179,160 @@ private slots:
         }
         QCOMPARE(touched.join(u", "_s), u"moved-to"_s);
         QCOMPARE(arrivals.size(), 1);
+        QVERIFY(!stage.isEmpty() && stageLog && stageLog->Watching());
+        const QList<TFolderLog::TChange> staged = stageLog->Read(complete);
+        QVERIFY(complete);
         QStringList from;
-        for (const TFolderLog::TChange& change : changes)
+        for (const TFolderLog::TChange& change : staged)
             if ((change.Mask & IN_MOVED_FROM) && change.Cookie == arrivals.first())
                 from << change.Name;
-        QVERIFY(!stage.isEmpty());
         QCOMPARE(from, QStringList{QFileInfo(stage).fileName()});
+        // Nothing of the save is left beside the file.
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(name);
+        left.removeAll(name + u".bak"_s);
+        QCOMPARE(left, QStringList());
+    }
+
+    // A save outlives a power cut: the staged file is on the disk before it
+    // is renamed into place, and the folder's names after the renames (the
+    // backup's included). The system calls as strace records them, save
+    // after save.
+    void savesAreOnTheDisk()
+    {
+        if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+            QSKIP("needs strace");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(u"Favourites.ini"_s), backup = file + u".bak"_s;
+        WriteFile(file, "[s]\nk=0\n");
+        const QString log = dir.filePath(u"strace.log"_s);
+        QProcess strace;
+        strace.setProcessChannelMode(QProcess::ForwardedChannels);
+        strace.start(u"strace"_s,
+                     {u"-y"_s, u"-s"_s, u"4096"_s, u"-e"_s, u"trace=fsync,fdatasync,rename,renameat,renameat2"_s,
+                      u"-o"_s, log, u"-p"_s, QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(strace.waitForStarted());
+        const auto traced = [] {
+            QFile status(u"/proc/self/status"_s);
+            return status.open(QIODevice::ReadOnly) && !status.readAll().contains("TracerPid:\t0\n");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(traced() || strace.state() != QProcess::Running, 20000);
+        if (!traced())
+            QSKIP("strace cannot attach here");
+        const int saves = 3;
+        for (int save = 1; save <= saves; ++save) {
+            TAtomicFile next(file);
+            next.Device().write("[s]\nk=" + QByteArray::number(save) + "\n");
+            const std::optional<TFileError> error = next.Commit(backup);
+            QVERIFY2(!error, qPrintable(error ? error->Reason : QString()));
+        }
+        strace.terminate(); // detaches
+        QVERIFY(strace.waitForFinished(20000));
+
+        // One word per call: what it synced or what it renamed to.
+        const QRegularExpression sync(u"^f(?:data)?sync\\(\\d+<(.*)>\\)\\s+= 0$"_s);
+        const QRegularExpression rename(u"^rename\\w*\\(.*\"([^\"]+)\"(?:, \\w+)?\\)\\s+= 0$"_s);
+        const QString stage = QRegularExpression::escape(file) + u"\\.\\d+\\.[A-Za-z0-9]{8}\\.tmp/Favourites\\.ini"_s;
+        QStringList calls;
+        for (const QByteArray& line : ReadFile(log).split('\n')) {
+            const QString text = QString::fromLocal8Bit(line);
+            if (const auto m = sync.match(text); m.hasMatch())
+                calls << (m.captured(1) == dir.path() ? u"sync folder"_s
+                          : QRegularExpression(u"^"_s + stage + u"$"_s).match(m.captured(1)).hasMatch()
+                              ? u"sync staged"_s
+                              : u"sync "_s + m.captured(1));
+            else if (const auto r = rename.match(text); r.hasMatch())
+                calls << (r.captured(1) == file     ? u"rename file"_s
+                          : r.captured(1) == backup ? u"rename backup"_s
+                                                    : u"rename to "_s + r.captured(1));
+        }
+        QStringList expected;
+        for (int save = 1; save <= saves; ++save)
+            expected << u"sync staged"_s << u"rename backup"_s << u"rename file"_s << u"sync folder"_s;
+        QCOMPARE(calls, expected);
+        QCOMPARE(ReadFile(file), "[s]\nk=3\n"_ba);
+    }
+
+    // Another user who may write into the folder watches every save and, the
+    // moment the staged file is complete, renames it away and puts a link of
+    // theirs under its name; or renames away the folder it is staged in and
+    // puts one of theirs there, with a link at the file's name in it. Save
+    // after save, no link of theirs ever becomes the file: each save puts
+    // its own file in place.
+    void stageSwappedByAnotherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to be another user too");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString shared = dir.filePath(u"portable"_s);
+        QVERIFY(QDir().mkdir(shared) && QDir().mkdir(shared + u"/aside"_s));
+        for (const QString& folder : QStringList{shared, shared + u"/aside"_s})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString file = shared + u"/Favourites.ini"_s;
+        WriteFile(file, "[s]\nk=0\n");
+
+        // All the other user's process needs, made before it starts.
+        const QByteArray folder = QFile::encodeName(shared), prefix = "Favourites.ini.", theirs = "/tmp/theirs.ini";
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t other = StartAsOtherUser([&] {
+            const int fd = inotify_init1(IN_CLOEXEC);
+            if (fd < 0 || inotify_add_watch(fd, folder.constData(), IN_CREATE | IN_CLOSE_WRITE) < 0 ||
+                ::write(ready[1], "r", 1) != 1)
+                return false;
+            alignas(inotify_event) char buffer[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+            char path[PATH_MAX], aside[PATH_MAX + 16], inside[PATH_MAX + 16];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    return false;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                    const std::size_t length = event->len ? std::strlen(event->name) : 0;
+                    if (length < std::size_t(prefix.size()) + 4 ||
+                        std::strncmp(event->name, prefix.constData(), std::size_t(prefix.size())) != 0 ||
+                        std::strcmp(event->name + length - 4, ".tmp") != 0)
+                        continue;
+                    std::snprintf(path, sizeof path, "%s/%s", folder.constData(), event->name);
+                    std::snprintf(aside, sizeof aside, "%s/aside/%s", folder.constData(), event->name);
+                    if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR)) {
+                        std::snprintf(inside, sizeof inside, "%s/Favourites.ini", path);
+                        if (::rename(path, aside) == 0 && ::mkdir(path, 0777) == 0 &&
+                            ::symlink(theirs.constData(), inside) != 0)
+                            continue; // too late: the race goes on
+                    } else if (event->mask & IN_CLOSE_WRITE) {
+                        if (::rename(path, aside) == 0 && ::symlink(theirs.constData(), path) != 0)
+                            continue;
+                    }
+                }
+            }
+        });
+        QVERIFY(other > 0);
+        const auto stop = qScopeGuard([other] {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        });
+        ::close(ready[1]);
+        char byte = 0;
+        const bool watching = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        QVERIFY(watching);
+
+        const int saves = 400;
+        for (int save = 1; save <= saves; ++save) {
+            TAtomicFile next(file);
+            const QByteArray content = "[s]\nk=" + QByteArray::number(save) + "\n";
+            QCOMPARE(next.Device().write(content), content.size());
+            const std::optional<TFileError> error = next.Commit();
+            QVERIFY2(!QFileInfo(file).isSymLink(), qPrintable(u"their link is the file after %1 saves"_s.arg(save)));
+            QVERIFY2(!error, qPrintable(u"save %1: %2"_s.arg(save).arg(error ? error->Reason : QString())));
+            QCOMPARE(ReadFile(file), content);
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/text/IntegerText.h"
 
 #include "ExpectException.h"
+#include "OtherUser.h"
 #include "TestFiles.h"
 #include "WriteLimit.h"
 
@@ -484,7 +485,8 @@ private slots:
     }
 
     // What killed saves left behind goes with the next save, unless the
-    // process that left it still runs.
+    // process that left it still runs: stage folders of this user's with
+    // what is in them, and the stage files of earlier versions.
     void saveRemovesLeftoversOfDeadProcesses()
     {
         QProcess gone;
@@ -509,25 +511,44 @@ private slots:
                                   u"other.ini."_s + dead + u".tmp"_s};
         for (const QString& name : deadOnes + kept)
             WriteFile(FDir.filePath(name), "left\n");
+        // Stage folders, with what a killed save left in them; one of another
+        // user's stays, whatever its name says.
+        const QStringList deadFolders = {u"r.ini."_s + dead + u".AbCd1234.tmp"_s,
+                                         u"r.ini.bak."_s + dead + u".XyZw9876.tmp"_s};
+        QStringList keptFolders = {u"r.ini."_s + live + u".AbCd1234.tmp"_s};
+        if (::geteuid() == 0)
+            keptFolders << u"r.ini."_s + dead + u".Theirs00.tmp"_s;
+        for (const QString& name : deadFolders + keptFolders) {
+            QVERIFY(QDir(FDir.path()).mkdir(name));
+            WriteFile(FDir.filePath(name + u"/r.ini"_s), "half\n");
+        }
+        if (::geteuid() == 0)
+            QCOMPARE(
+                ::chown(QFile::encodeName(FDir.filePath(keptFolders.last())).constData(), OtherUserId, OtherUserId), 0);
         TIniFile ini(file);
         ini.WriteString(u"s"_s, u"k"_s, u"new"_s);
         ini.UpdateFile(backup);
         running.kill();
         running.waitForFinished();
 
-        QStringList expected = kept + QStringList{u"r.ini"_s, u"r.ini.bak"_s};
+        QStringList expected = kept + keptFolders + QStringList{u"r.ini"_s, u"r.ini.bak"_s};
         expected.sort();
-        QStringList present = QDir(FDir.path()).entryList({u"r.ini*"_s, u"other.ini*"_s}, QDir::Files);
+        QStringList present =
+            QDir(FDir.path())
+                .entryList({u"r.ini*"_s, u"other.ini*"_s}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         present.sort();
         QCOMPARE(present, expected);
+        for (const QString& name : keptFolders)
+            QCOMPARE(ReadFile(FDir.filePath(name + u"/r.ini"_s)), "half\n"_ba);
         QCOMPARE(ReadFile(file), QByteArray("[s]\nk=new\n"));
         QCOMPARE(ReadFile(backup), QByteArray("[s]\nk=old\n"));
     }
 
-    // Someone who may write into the folder plants a link at the name a save
-    // is about to make, or swaps the staged file for a link just before it
-    // goes into place: nothing is written through the link, and no link
-    // takes the file's place.
+    // Someone who may write into the folder plants a link at the name of the
+    // folder a save is about to stage in; or someone who may write into that
+    // folder too (root) plants one at the backup's name in it, or swaps the
+    // staged file for a link just before it goes into place: nothing is
+    // written through the link, and no link takes the file's place.
     void plantedNamesAreNotFollowed_data()
     {
         QTest::addColumn<int>("step");
@@ -569,8 +590,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(nowhere));
         QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
         QVERIFY(!QFileInfo(backup).isSymLink());
-        if (swapped) {
-            QCOMPARE(raised.value_or(u"(none)"_s), u"In "_s + file + u" kann nicht geschrieben werden"_s);
+        if (swapped || TAtomicFile::TStep(step) == TAtomicFile::TStep::BackupStage) {
+            QCOMPARE(raised.value_or(u"(none)"_s),
+                     u"In "_s + (swapped ? file : backup) + u" kann nicht geschrieben werden"_s);
             QCOMPARE(ReadFile(file), QByteArray("[s]\nk=old\n"));
         } else {
             QVERIFY2(!raised, qPrintable(raised.value_or(QString())));
@@ -613,6 +635,71 @@ private slots:
         QCOMPARE(ReadFile(backup), "[s]\nk="_ba + QByteArray::number(saves - 1) + "\n");
         for (const QByteArray& name : names)
             ::unlink(name.constData());
+    }
+
+    // A link at the file's own name is followed only where the system would
+    // follow it in a folder shared with others: the link is this user's own
+    // or the folder owner's, or nobody else may write into the folder. A
+    // link another user put there is refused, naming it, and the file it
+    // points to (one of this user's, out of the other's reach) stays as it was.
+    void linkAtTheFileItselfInASharedFolder_data()
+    {
+        QTest::addColumn<int>("folderMode"); // when the link is made
+        QTest::addColumn<int>("modeAtSave"); // when the save runs
+        QTest::addColumn<bool>("folderTheirs");
+        QTest::addColumn<bool>("linkTheirs");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("theirs, sticky folder open to all") << 01777 << 01777 << false << true << false;
+        QTest::newRow("theirs, folder open to all") << 0777 << 0777 << false << true << false;
+        QTest::newRow("theirs, folder open to the group") << 0777 << 0775 << false << true << false;
+        QTest::newRow("theirs, folder open to the others") << 0777 << 0757 << false << true << false;
+        QTest::newRow("theirs, folder only its owner writes") << 0777 << 0755 << false << true << true;
+        QTest::newRow("theirs, in their own folder open to all") << 0777 << 0777 << true << true << true;
+        QTest::newRow("own, sticky folder open to all") << 01777 << 01777 << false << false << true;
+        QTest::newRow("own, folder open to all") << 0777 << 0777 << false << false << true;
+    }
+    void linkAtTheFileItselfInASharedFolder()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, modeAtSave);
+        QFETCH(bool, folderTheirs);
+        QFETCH(bool, linkTheirs);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("needs root, to be another user too");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString shared = dir.filePath(u"portable"_s), home = dir.filePath(u"home"_s);
+        QVERIFY(QDir().mkdir(shared) && QDir().mkdir(home));
+        const QByteArray sharedName = QFile::encodeName(shared);
+        QCOMPARE(::chmod(sharedName.constData(), mode_t(folderMode)), 0);
+        if (folderTheirs)
+            QCOMPARE(::chown(sharedName.constData(), OtherUserId, OtherUserId), 0);
+        const QString mine = home + u"/notes.txt"_s, file = shared + u"/settings.ini"_s;
+        WriteFile(mine, "my own\n");
+        const QByteArray target = QFile::encodeName(mine), link = QFile::encodeName(file);
+        if (linkTheirs)
+            QVERIFY(AsOtherUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
+        else
+            QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+        QCOMPARE(::chmod(sharedName.constData(), mode_t(modeAtSave)), 0);
+
+        TIniFile ini(file);
+        ini.WriteString(u"settings"_s, u"windowPosition"_s, u"10,20"_s);
+        const std::optional<QString> raised = RaisedMessage<EIniFileException>([&] { ini.UpdateFile(); });
+        QVERIFY(QFileInfo(file).isSymLink());
+        if (followed) {
+            QVERIFY2(!raised, qPrintable(raised.value_or(QString())));
+            QCOMPARE(ReadFile(mine), "my own\n[settings]\nwindowPosition=10,20\n"_ba);
+        } else {
+            QCOMPARE(raised.value_or(u"(none)"_s),
+                     u"Unable to write to "_s + file +
+                         u": it is a link that another user put in a folder others may write to."_s);
+            QCOMPARE(ReadFile(mine), "my own\n"_ba);
+        }
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"settings.ini"_s});
     }
 
     void saveKeepsTheFilesRights()

@@ -1,6 +1,9 @@
 #include "platform/memory/SlotPool.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <latch>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -142,6 +145,48 @@ private slots:
         QCOMPARE(std::set<void*>(all.begin(), all.end()).size(), all.size());
         QVERIFY(EachHoldsItsOwn(all, sizeof(TRecord)));
         QCOMPARE(pool.Used(), all.size());
+    }
+
+    // Two threads take slots and give them back at the same time, over and
+    // over, as a list read anew on one thread while the old one is freed on
+    // another: no slot is ever held by both, none is lost, and the count
+    // ends where it began.
+    void threadsFreeAtTheSameTime()
+    {
+        TSlotPool pool(sizeof(TRecord), alignof(TRecord));
+        std::atomic<int> shared{0};
+        std::latch start(2);
+        const auto churn = [&](unsigned char aMark) {
+            std::vector<void*> held;
+            start.arrive_and_wait();
+            for (int round = 0; round < 20000; ++round) {
+                for (int i = 0; i < 500; ++i) {
+                    held.push_back(pool.Allocate());
+                    std::memset(held.back(), aMark, sizeof(TRecord));
+                }
+                for (void* slot : held) {
+                    const auto* bytes = static_cast<const unsigned char*>(slot);
+                    if (std::any_of(bytes, bytes + sizeof(TRecord), [aMark](unsigned char b) { return b != aMark; }))
+                        ++shared;
+                    pool.Free(slot);
+                }
+                held.clear();
+            }
+        };
+        {
+            std::jthread a(churn, 1);
+            std::jthread b(churn, 2);
+        }
+        QCOMPARE(shared.load(), 0);
+        QCOMPARE(pool.Used(), std::size_t(0));
+        // Every slot given back can be taken again: as many as the pool
+        // holds, all apart, and the pool does not grow for them.
+        const std::size_t capacity = pool.Capacity();
+        std::vector<void*> all;
+        for (std::size_t i = 0; i < capacity; ++i)
+            all.push_back(pool.Allocate());
+        QCOMPARE(pool.Capacity(), capacity);
+        QCOMPARE(std::set<void*>(all.begin(), all.end()).size(), all.size());
     }
 };
 
