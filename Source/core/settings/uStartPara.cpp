@@ -3,7 +3,10 @@
 #include "platform/text/AsciiText.h"
 #include "core/favourites/uRouzelFavourite.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 QStringList& ProcessArguments()
@@ -19,6 +22,20 @@ void TStartPara::SetCommandLine(int argc, char** argv)
     arguments.clear();
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // "-password -": the first line of standard input, which no other user
+    // can read as they can read an argument list.
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if ((SameTextAscii(arguments[i], QStringLiteral("-password")) ||
+             SameTextAscii(arguments[i], QStringLiteral("--password"))) &&
+            arguments[i + 1] == u"-") {
+            // Nothing there leaves the "-", which the password check refuses.
+            QFile input;
+            const QString line =
+                input.open(stdin, QIODevice::ReadOnly) ? QString::fromUtf8(input.readLine(1024)).trimmed() : QString();
+            if (!line.isEmpty())
+                arguments[i + 1] = line;
+            break;
+        }
 }
 
 const QStringList& TStartPara::CommandLine()
