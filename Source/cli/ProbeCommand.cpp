@@ -13,7 +13,8 @@ int RunProbeCommand(const TStartPara& aParams)
         return 1;
     }
     TNetworkProbe probe;
-    const TProbeVerdict verdict = probe.Probe(aParams.ProbeAddress().trimmed(), aParams.ProbeMac());
+    const TProbeVerdict verdict =
+        ForMac(probe.Probe(aParams.ProbeAddress().trimmed(), aParams.ProbeMac()), aParams.ProbeMac());
     WriteOutput(ProbeLine(verdict) + u'\n');
     return verdict.State == TMachineState::Up ? 0 : 2;
 }

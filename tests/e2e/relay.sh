@@ -18,7 +18,7 @@ mkdir -p "$T/home" "$WORK/run" /run/sshd
 chmod 700 "$T" "$WORK/run"
 end_sessions() {
     # The shared connections outlive each run by design; end them here.
-    for sock in "$WORK"/run/rouzel-ssh/*; do
+    for sock in "$WORK"/run/rouzel-ssh/* "$WORK"/t/rouzel-ssh-*/*; do
         [ -S "$sock" ] && ssh -F "$T/config" -o ControlPath="$sock" -O exit relay >/dev/null 2>&1
     done
     # The sshds left the script's jobs when they went into the background.
@@ -47,7 +47,7 @@ ssh-keygen -q -t ed25519 -N '' -f "$T/stranger_key"
 ssh-keygen -q -t ed25519 -N '' -f "$T/stranger_host_key"
 cp "$T/id.pub" "$T/authorized_keys"
 hostkey=$(cut -d' ' -f1,2 "$T/host_key.pub")
-echo "10.81.0.2,[10.81.0.2]:2201,[10.81.0.2]:2202,10.82.0.6 $hostkey" >"$T/known_hosts"
+echo "10.81.0.2,[10.81.0.2]:2201,[10.81.0.2]:2202,[10.81.0.2]:2204,[10.81.0.2]:2205,[10.81.0.2]:2206,[10.81.0.2]:2207,10.82.0.6 $hostkey" >"$T/known_hosts"
 cat >"$T/config" <<EOF
 Host relay
     HostName 10.81.0.2
@@ -65,6 +65,18 @@ Host stranger
     Port 2203
 Host gone
     HostName 10.83.0.1
+Host greeter
+    HostName 10.81.0.2
+    Port 2204
+Host flood-relay
+    HostName 10.81.0.2
+    Port 2205
+Host stall-relay
+    HostName 10.81.0.2
+    Port 2206
+Host changed
+    HostName 10.81.0.2
+    Port 2207
 Host shutter
     HostName 10.82.0.6
     ProxyJump relay
@@ -101,7 +113,7 @@ echo "shutting down"
 EOF
 chmod +x "$WORK/barebin/etherwake" "$WORK/shutbin/take-down"
 
-start_sshd() {  # start_sshd NAMESPACE NAME ADDRESS PORT PATH [HOSTKEY]
+start_sshd() {  # start_sshd NAMESPACE NAME ADDRESS PORT PATH [HOSTKEY [HOME]]
     cat >"$T/$2.conf" <<EOF
 ListenAddress $3
 Port $4
@@ -114,7 +126,7 @@ PermitRootLogin prohibit-password
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 LogLevel VERBOSE
-SetEnv PATH=$5 HOME=$T/home
+SetEnv PATH=$5 HOME=${7:-$T/home}
 EOF
     ip netns exec "$1" /usr/sbin/sshd -f "$T/$2.conf" -E "$T/$2.log"
     for _ in $(seq 100); do [ -s "$T/$2.pid" ] && return 0; sleep 0.05; done
@@ -126,6 +138,21 @@ start_sshd "$relay" empty 10.81.0.2 2202 "$WORK/emptybin"
 # A machine whose host key the client has never seen.
 start_sshd "$relay" stranger 10.81.0.2 2203 "$WORK/emptybin" "$T/stranger_host_key"
 start_sshd "$shutter" shutter 10.82.0.6 22 "$WORK/shutbin:/usr/bin:/bin"
+# A relay whose shell greets on every login (bash reads ~/.bashrc for ssh's commands).
+mkdir -p "$T/greethome"
+echo 'echo Welcome' >"$T/greethome/.bashrc"
+start_sshd "$relay" greeter 10.81.0.2 2204 "$relaydir:/usr/bin:/bin" "$T/host_key" "$T/greethome"
+# Relays whose rouzel floods, or stalls when it probes; a marker tells their processes.
+mark=$$
+mkdir -p "$WORK/floodbin" "$WORK/stallbin"
+printf '#!/bin/sh\nexec yes flood-%s\n' "$mark" >"$WORK/floodbin/rouzel"
+printf '#!/bin/sh\n[ "$1" = -probe ] && exec sleep 1000.%s\nexit 0\n' "$mark" >"$WORK/stallbin/rouzel"
+chmod +x "$WORK/floodbin/rouzel" "$WORK/stallbin/rouzel"
+start_sshd "$relay" flood 10.81.0.2 2205 "$WORK/floodbin:/usr/bin:/bin"
+start_sshd "$relay" stall 10.81.0.2 2206 "$WORK/stallbin:/usr/bin:/bin"
+# A relay whose host key is not the one known for it.
+start_sshd "$relay" changed 10.81.0.2 2207 "$WORK/emptybin" "$T/stranger_host_key"
+left() { ps -eo args | grep -c "^$1\$" || true; }
 logins() { grep -c 'Accepted publickey' "$T/$1.log" || true; }
 
 dir=$(make_program_dir local)
@@ -150,6 +177,30 @@ Relay=intruder
 [Gone]
 MAC=02:00:00:00:00:05
 Relay=gone
+[Greeter]
+MAC=02:00:00:00:00:05
+Address=10.82.0.5
+Relay=greeter
+[Secret]
+MAC=02:00:00:00:00:05
+Address=10.82.0.5
+Relay=relay
+Password=01:02:03:04:05:06
+[Flood]
+MAC=02:00:00:00:00:05
+Address=10.82.0.5
+Relay=flood-relay
+[Stall]
+MAC=02:00:00:00:00:05
+Address=10.82.0.5
+Relay=stall-relay
+[Changed]
+MAC=02:00:00:00:00:05
+Relay=changed
+[Cut]
+MAC=02:00:00:00:00:06
+Shutdown=relay
+ShutdownCommand=kill -KILL \$PPID; sleep 5
 [Shutter]
 MAC=02:00:00:00:00:06
 Address=10.82.0.6
@@ -208,6 +259,12 @@ check "-probe prints the MAC-verified state" \
 set +e; in_relay "$relaydir/rouzel" -probe 10.82.0.5 02:00:00:00:00:99 >"$WORK/impostor.out"; prc=$?; set -e
 check "-probe tells another machine apart, exit 2" test "$prc" -eq 2 -a "$(cut -f1,3 "$WORK/impostor.out")" = \
     "$(printf 'other\t02:00:00:00:00:05')"
+set +e; in_relay "$relaydir/rouzel" -probe 10.82.0.5 >"$WORK/nomac.out"; prc=$?; set -e
+check "-probe without a MAC: whatever answers is up" test "$prc" -eq 0 -a "$(cut -f1 "$WORK/nomac.out")" = up
+for address in 127.0.0.1 ::1 localhost 0.0.0.0; do
+    set +e; "$dir/rouzel" -probe "$address" >"$WORK/self.out" 2>&1; prc=$?; set -e
+    check "-probe $address: no machine there, exit 2" test "$prc" -eq 2 -a "$(cut -f1 "$WORK/self.out")" = no-machine
+done
 stop_sleeper
 
 # A relay without Rouzel: its etherwake sends, ping and ip neigh tell the state.
@@ -232,6 +289,65 @@ check "refused key: message" grep -q "^rouzel: intruder refused the login (nobod
 run gone -silent -fav Gone
 check "unreachable relay: exit 1" test "$rc" -eq 1
 check "unreachable relay: message" grep -q "^rouzel: Could not reach gone through ssh: ssh: connect to host 10.83.0.1 port 22: Network is unreachable" "$WORK/gone.stderr"
+
+# A relay whose shell greets on every login: the answer is still read.
+start_sleeper greet
+run greet -silent -fav Greeter -wait 30
+check "greeting: exit 0" test "$rc" -eq 0
+check "greeting: nothing on standard error" test ! -s "$WORK/greet.stderr"
+check "greeting: the sleeper woke" test -s "$WORK/greet.up"
+stop_sleeper
+
+# The SecureOn password goes on ssh's input: no argument list here or on the
+# relay shows it, and the packet carries it.
+start_sleeper secret
+(while :; do ps -eo args; sleep 0.01; done) >"$WORK/ps.log" 2>/dev/null &
+watch=$!
+run secret -silent -fav Secret
+kill "$watch"; wait "$watch" 2>/dev/null || true
+check "password: exit 0" test "$rc" -eq 0
+check "password: the packet carries it" grep -qx "$(packet_hex 02:00:00:00:00:05)010203040506" "$WORK/secret.packets"
+check "password: the watch saw the run" grep -q "rouzel-relay: ready" "$WORK/ps.log"
+check "password: in no argument list" bash -c "! grep -q 01:02:03:04:05:06 '$WORK/ps.log'"
+stop_sleeper
+
+# A relay that floods: the run ends at once, and so does what flooded.
+t0=$(date +%s)
+run flood -silent -fav Flood
+check "flood: exit 1" test "$rc" -eq 1
+check "flood: message" grep -qx "rouzel: flood-relay sent more than an answer can be through ssh; the command was ended" "$WORK/flood.stderr"
+check "flood: ended soon" test $(($(date +%s) - t0)) -lt 15
+sleep 1
+check "flood: nothing left on the relay" test "$(left "yes flood-$mark")" -eq 0
+
+# A relay that stalls when it probes: the wait ends within a step's limit
+# past its own, names the relay's failure and leaves nothing running there.
+t0=$(date +%s)
+run stall -silent -fav Stall -wait 5
+check "stall: exit 2" test "$rc" -eq 2
+check "stall: message" grep -qx "rouzel: Stall could not be probed: The command on stall-relay did not finish in time" "$WORK/stall.stderr"
+check "stall: within the wait and one step" test $(($(date +%s) - t0)) -le 25
+sleep 1
+check "stall: nothing left on the relay" test "$(left "sleep 1000.$mark")" -eq 0
+
+# A runtime folder too long for ssh's socket path: the temporary folder's.
+long="$WORK/run/$(printf 'x%.0s' $(seq 60))"
+mkdir -p "$long" "$WORK/t"
+chmod 700 "$long"
+TMPDIR="$WORK/t" XDG_RUNTIME_DIR="$long" run long -silent -fav Far
+check "long runtime folder: exit 0" test "$rc" -eq 0
+check "long runtime folder: the connection is shared" test -S "$(echo "$WORK"/t/rouzel-ssh-*/*)"
+
+# A changed host key may be an attack: said so, never to be accepted.
+run changed -silent -fav Changed
+check "changed host key: exit 1" test "$rc" -eq 1
+check "changed host key: message" grep -q "^rouzel: The host key of changed has changed (Host key verification failed.). This may be an attack.* compare it with the one it sent now, SHA256:" "$WORK/changed.stderr"
+check "changed host key: no advice to accept it" bash -c "! grep -qi accept '$WORK/changed.stderr'"
+
+# A shutdown whose session is cut before its command ends did not happen.
+run cut -shutdown -fav Cut
+check "cut session: exit 1" test "$rc" -eq 1
+check "cut session: message" grep -q "^rouzel: The connection to relay was lost before the command finished" "$WORK/cut.stderr"
 
 # Shut down through the relay (ProxyJump), then wait until it is gone.
 # A powered-off machine stays in the relay's neighbour table as reachable

@@ -91,8 +91,14 @@ QVariant TFavouritesModel::StateData(const TRouzelFavouriteItem& aItem, int aRol
         return QVariant();
     const TStateRecord* record = FStates->State(aItem.Name());
     const TStateRecord unknown;
-    if (aRole == Qt::ToolTipRole)
-        return TMachineStates::ToolTip(record ? *record : unknown);
+    if (aRole == Qt::ToolTipRole) {
+        // A tool tip that looks like markup is shown as rich text; what a
+        // relay said is plain text, shown as it is.
+        const QString tip = TMachineStates::ToolTip(record ? *record : unknown);
+        if (tip.contains(u'<') || tip.contains(u'&'))
+            return QString(QStringLiteral("<p>") + tip.toHtmlEscaped() + QStringLiteral("</p>"));
+        return tip;
+    }
     return FDecoration ? FDecoration(record ? record->State : unknown.State) : QVariant();
 }
 

@@ -42,6 +42,9 @@ struct TProbeVerdict
     TMachineState State = TMachineState::Unknown;
     QString How;      // how it was seen: "neighbour table", "TCP", "ICMP echo", ...
     QString OtherMac; // for OtherMachine: the hardware address that answers
+    // For Unknown: why the state could not be told (a relay's failure), for
+    // the message of a wait; empty when nothing went wrong.
+    QString Failure = QString();
 };
 
 // The decision of one probe round for a favourite whose MAC is aMac (either

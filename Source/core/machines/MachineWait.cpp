@@ -209,7 +209,11 @@ int WaitForFavourites(const TStartPara& aParams, const QList<TWaitTarget>& aFavo
             continue;
         }
         code = 2;
-        if (aUntilDown)
+        // A relay that failed says why; "did not answer" would blame the machine.
+        if (!outcome.Verdict.Failure.isEmpty())
+            aReport.Message(gettext(QStringLiteral("%1 could not be probed: %2"))
+                                .arg(outcome.Target.Name, outcome.Verdict.Failure));
+        else if (aUntilDown)
             aReport.Message(gettext(QStringLiteral("%1 still answers after %2 s"))
                                 .arg(outcome.Target.Name)
                                 .arg(aParams.WaitSeconds()));

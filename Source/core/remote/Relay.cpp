@@ -5,18 +5,18 @@
 #include "platform/files/PathEntry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <cctype>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#endif
 
 namespace {
 
@@ -50,13 +50,43 @@ QString CheckedToken(const QString& aText, const QString& aWhat)
     return text;
 }
 
-// The marker a relay prints when it has nothing to send or probe with.
+// The markers a relay prints: nothing to send or probe with, the
+// fallback probe's echo answer and its end, and the remote wrapper's start
+// and end of the command.
 const QByteArray NoSender = QByteArrayLiteral("rouzel-relay: no sender");
 const QByteArray EchoAnswered = QByteArrayLiteral("rouzel-relay: echo");
+const QByteArray NeighboursShown = QByteArrayLiteral("rouzel-relay: neighbours");
+const QByteArray ReadyLine = QByteArrayLiteral("rouzel-relay: ready\n");
+const QByteArray ExitMarker = QByteArrayLiteral("rouzel-relay: exit ");
 
-// Without a state here, the remote probe did not say what it saw.
-const QString StateNames[] = {QStringLiteral("unknown"), QStringLiteral("down"), QStringLiteral("up"),
-                              QStringLiteral("other")};
+// The words of the probe line, one for every state.
+QString StateName(TMachineState aState)
+{
+    switch (aState) {
+    case TMachineState::Unknown:
+        break;
+    case TMachineState::Down:
+        return QStringLiteral("down");
+    case TMachineState::Up:
+        return QStringLiteral("up");
+    case TMachineState::OtherMachine:
+        return QStringLiteral("other");
+    case TMachineState::Unsettled:
+        return QStringLiteral("unsettled");
+    case TMachineState::NoMachineAddress:
+        return QStringLiteral("no-machine");
+    }
+    return QStringLiteral("unknown");
+}
+
+bool IsMac(const QString& aText)
+{
+    try {
+        return TRouzelFavouriteItem::CheckMac(aText);
+    } catch (const ERouzelFavouriteException&) {
+        return false;
+    }
+}
 
 // ssh's own last word, fit for one line of a message.
 QString LastLine(const QByteArray& aError)
@@ -105,63 +135,37 @@ QString ShellQuote(const QString& aText)
     return u'\'' + quoted + u'\'';
 }
 
-QStringList SplitShellWords(const QString& aText)
-{
-    // QProcess::splitCommand knows double quotes only; a shell user writes
-    // single quotes and backslashes too. No expansion of any kind.
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        const QChar c = aText[i];
-        if (c == u'\'') {
-            inWord = true;
-            const qsizetype end = aText.indexOf(u'\'', i + 1);
-            const qsizetype stop = end < 0 ? aText.size() : end;
-            word += aText.mid(i + 1, stop - i - 1);
-            i = stop;
-        } else if (c == u'"') {
-            inWord = true;
-            for (++i; i < aText.size() && aText[i] != u'"'; ++i) {
-                if (aText[i] == u'\\' && i + 1 < aText.size() && QStringLiteral("\"\\$`").contains(aText[i + 1]))
-                    ++i;
-                word += aText[i];
-            }
-        } else if (c == u'\\') {
-            inWord = true;
-            if (i + 1 < aText.size())
-                word += aText[++i];
-        } else if (c == u' ' || c == u'\t' || c == u'\n') {
-            if (inWord)
-                words.append(std::exchange(word, QString()));
-            inWord = false;
-        } else {
-            inWord = true;
-            word += c;
-        }
-    }
-    if (inWord)
-        words.append(word);
-    return words;
-}
-
 QStringList TSshRunner::ClientCommand()
 {
+    // The user's own variable: their shell reads it, ~, $HOME, quotes and all;
+    // our arguments follow it as "$@" and never pass through a shell.
     const QString own = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ROUZEL_SSH_COMMAND"));
-    QStringList command = SplitShellWords(own);
-    if (command.isEmpty())
-        command = {QStringLiteral("ssh")};
-    return command;
+    if (own.trimmed().isEmpty())
+        return {QStringLiteral("ssh")};
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), own + QStringLiteral(" \"$@\""), own};
 }
+
+namespace {
+
+// ssh binds its master's socket at the ControlPath (the folder, '/' and the
+// 40 characters of %C) plus a suffix of 17 while it sets up; a socket's
+// path holds at most 107 bytes.
+bool SocketsFit(const QString& aDir)
+{
+    return QFile::encodeName(aDir).size() + 1 + 40 + 17 <= 107;
+}
+
+} // namespace
 
 QString TSshRunner::ControlDirectory()
 {
 #ifdef Q_OS_UNIX
     const QString runtime = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QString dir =
-        !runtime.isEmpty() && QFileInfo(runtime).isDir()
-            ? QString(runtime + QStringLiteral("/rouzel-ssh"))
-            : QString(QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(CurrentUserId()));
+    QString dir = runtime + QStringLiteral("/rouzel-ssh");
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir() || !SocketsFit(dir))
+        dir = QDir::tempPath() + QStringLiteral("/rouzel-ssh-") + QString::number(CurrentUserId());
+    if (!SocketsFit(dir))
+        return QString();
     // ssh reads the path as a configuration value with % tokens.
     for (const QChar c : dir)
         if (IsControlOrSpace(c) || c == u'%' || c == u'"' || c == u'\'')
@@ -177,7 +181,7 @@ QString TSshRunner::ControlDirectory()
 #endif
 }
 
-QStringList TSshRunner::Arguments(const QString& aDestination, const QString& aCommand, bool aShared) const
+QStringList TSshRunner::Arguments(const QString& aDestination, const QString& aRemote, bool aShared) const
 {
     QStringList arguments{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
                           QStringLiteral("ConnectTimeout=%1").arg(ConnectTimeoutSeconds)};
@@ -188,8 +192,34 @@ QStringList TSshRunner::Arguments(const QString& aDestination, const QString& aC
                       << QStringLiteral("ControlPath=") + dir + QStringLiteral("/%C") << QStringLiteral("-o")
                       << QStringLiteral("ControlPersist=60");
     }
-    arguments << QStringLiteral("--") << aDestination << aCommand;
+    arguments << QStringLiteral("--") << aDestination << aRemote;
     return arguments;
+}
+
+QString TSshRunner::RemoteScript(const QString& aCommand, bool aInput)
+{
+    // sshd leaves a command without a terminal running when the session goes;
+    // what it does close is the command's standard input. The watcher then
+    // ends the session's process group (sshd made it for this session alone),
+    // on a relay with no Rouzel too, with the shell's builtins alone. The
+    // command runs in the background, its input the one line it is given or
+    // none.
+    QString script = QStringLiteral("echo 'rouzel-relay: ready'\n");
+    if (aInput)
+        script += QStringLiteral("IFS= read -r rouzel_input\n");
+    script += QStringLiteral("exec 3<&0\n{ ") + aCommand + QStringLiteral("\n} 3<&- ");
+    script +=
+        aInput ? QStringLiteral("<<ROUZEL_INPUT &\n$rouzel_input\nROUZEL_INPUT\n") : QStringLiteral("</dev/null &\n");
+    script += QStringLiteral("rouzel_command=$!\n"
+                             "{ while read -r rouzel_line <&3; do :; done; kill -TERM 0; } >/dev/null 2>&1 &\n"
+                             "rouzel_watch=$!\n"
+                             "exec 3<&-\n"
+                             "wait $rouzel_command\n"
+                             "rouzel_status=$?\n"
+                             "kill $rouzel_watch 2>/dev/null\n"
+                             "echo \"rouzel-relay: exit $rouzel_status\"\n"
+                             "exit $rouzel_status");
+    return script;
 }
 
 namespace {
@@ -243,7 +273,36 @@ TSharedLogins& SharedLogins()
 
 } // namespace
 
-TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aCommand, bool aShared)
+namespace {
+
+// The wrapper's lines taken out of the output: whether the command began,
+// and its exit status when it ended.
+void TakeMarkers(TRemoteResult& aResult)
+{
+    QByteArray& out = aResult.Out;
+    const qsizetype ready = out.indexOf(ReadyLine);
+    if (ready < 0)
+        return;
+    aResult.LoggedIn = true;
+    out.remove(ready, ReadyLine.size());
+    // The last line, after whatever the command printed.
+    if (!out.endsWith('\n'))
+        return;
+    const qsizetype end = out.lastIndexOf(ExitMarker);
+    if (end < 0 || out.indexOf('\n', end) != out.size() - 1)
+        return;
+    bool ok = false;
+    const int status = out.mid(end + ExitMarker.size()).trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    aResult.CommandExit = status;
+    out.truncate(end);
+}
+
+} // namespace
+
+TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aCommand, bool aShared,
+                              const QByteArray& aInput)
 {
     TRemoteResult result;
     // The last guard: nothing reaches ssh's command line that it could take for an option.
@@ -251,6 +310,8 @@ TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aComma
         result.Reason = gettext(QStringLiteral("not a valid ssh destination"));
         return result;
     }
+    const quint64 cancels = FCancels.load();
+    const QByteArray input = aInput.first(aInput.contains('\n') ? aInput.indexOf('\n') : aInput.size());
     TSharedLogins& logins = SharedLogins();
     std::unique_lock<std::mutex> alone;
     std::optional<TSessionSlot> slot;
@@ -273,31 +334,79 @@ TRemoteResult TSshRunner::Run(const QString& aDestination, const QString& aComma
                 alone.unlock();
         }
     }
+    if (FCancels.load() != cancels) {
+        result.Cancelled = true;
+        return result;
+    }
     QStringList command = ClientCommand();
     QProcess process;
     process.setProgram(command.takeFirst());
-    process.setArguments(command + Arguments(aDestination, aCommand, aShared));
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setArguments(command + Arguments(aDestination, RemoteScript(aCommand, !aInput.isEmpty()), aShared));
+    // What comes beyond the limits is read and dropped, and ends the run.
+    QElapsedTimer clock;
+    qint64 loggedInAt = -1;
+    const auto take = [&](QByteArray& aInto, const QByteArray& aMore, qsizetype aLimit) {
+        if (result.Flooded)
+            return;
+        if (aInto.size() + aMore.size() > aLimit) {
+            result.Flooded = true;
+            process.kill();
+            return;
+        }
+        aInto += aMore;
+    };
+    const auto readOut = [&] {
+        take(result.Out, process.readAllStandardOutput(), OutputLimit);
+        if (loggedInAt < 0 && result.Out.contains(ReadyLine))
+            loggedInAt = clock.elapsed();
+    };
+    const auto readErrors = [&] { take(result.Errors, process.readAllStandardError(), ErrorLimit); };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, readOut);
+    QObject::connect(&process, &QProcess::readyReadStandardError, readErrors);
     process.start();
     if (!process.waitForStarted()) {
         result.Reason = process.errorString();
         return result;
     }
     result.Started = true;
-    if (!process.waitForFinished(FinishTimeoutMs)) {
+    clock.start();
+    if (!aInput.isEmpty())
+        process.write(input + '\n');
+    // The input stays open while the run lasts: its end ends the remote command.
+    while (process.state() != QProcess::NotRunning && !result.Flooded) {
+        if (FCancels.load() != cancels) {
+            result.Cancelled = true;
+            break;
+        }
+        const qint64 deadline = loggedInAt < 0 ? LoginLimitMs : loggedInAt + CommandLimitMs;
+        const qint64 left = deadline - clock.elapsed();
+        if (left <= 0) {
+            result.TimedOut = true;
+            break;
+        }
+        // Short waits: a cancel or the next step's limit is seen soon.
+        process.waitForFinished(int(qMin<qint64>(left, 100)));
+    }
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
-        result.TimedOut = true;
     }
-    result.Out = process.readAllStandardOutput();
-    result.Reason = LastLine(process.readAllStandardError());
+    readOut();
+    readErrors();
+    result.Reason = LastLine(result.Errors);
     result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    // ssh's own failures exit 255; anything else ran over a connection that is now shared.
-    if (alone.owns_lock() && !result.TimedOut && result.ExitCode >= 0 && result.ExitCode != 255) {
+    TakeMarkers(result);
+    // Once the remote shell ran, the master connection is up and shared.
+    if (alone.owns_lock() && result.LoggedIn) {
         const std::lock_guard<std::mutex> guard(logins.Lock);
         logins.Open.insert(aDestination);
     }
     return result;
+}
+
+void TSshRunner::Cancel()
+{
+    ++FCancels;
 }
 
 QString RemoteWakeCommand(const TRelayWake& aWake)
@@ -316,12 +425,14 @@ QString RemoteWakeCommand(const TRelayWake& aWake)
         rouzel += QStringLiteral(" -port ") + QString::number(*aWake.Port);
         wakeonlan += QStringLiteral(" -p ") + QString::number(*aWake.Port);
     }
-    const bool password = !aWake.Password.isEmpty();
+    const bool password = !RelayWakeInput(aWake).isEmpty();
+    // The password comes as the first input line: Rouzel reads it there, the
+    // other senders only take it as an argument.
+    QString read;
     if (password) {
-        TRouzelFavouriteItem::CheckPassword(aWake.Password);
-        const QString quoted = ShellQuote(CheckedToken(aWake.Password, QStringLiteral("Password")));
-        rouzel += QStringLiteral(" -password ") + quoted;
-        etherwake = QStringLiteral(" -p ") + quoted;
+        rouzel += QStringLiteral(" -password -");
+        read = QStringLiteral("IFS= read -r p; ");
+        etherwake = QStringLiteral(" -p \"$p\"");
     }
     wakeonlan += u' ' + mac;
     etherwake += u' ' + mac;
@@ -332,9 +443,17 @@ QString RemoteWakeCommand(const TRelayWake& aWake)
         script += QStringLiteral("if command -v wakeonlan >/dev/null 2>&1; then exec ") + wakeonlan +
                   QStringLiteral("; fi; ");
     for (const QString& tool : {QStringLiteral("etherwake"), QStringLiteral("ether-wake")})
-        script += QStringLiteral("if command -v %1 >/dev/null 2>&1; then exec %1%2; fi; ").arg(tool, etherwake);
+        script += QStringLiteral("if command -v %1 >/dev/null 2>&1; then %2exec %1%3; fi; ").arg(tool, read, etherwake);
     script += QStringLiteral("echo '") + QString::fromLatin1(NoSender) + QStringLiteral("'; exit 3");
     return script;
+}
+
+QByteArray RelayWakeInput(const TRelayWake& aWake)
+{
+    if (aWake.Password.isEmpty())
+        return QByteArray();
+    TRouzelFavouriteItem::CheckPassword(aWake.Password);
+    return CheckedToken(aWake.Password, QStringLiteral("Password")).toUtf8();
 }
 
 QString RemoteProbeCommand(const QString& aAddress, const QString& aMac)
@@ -349,29 +468,71 @@ QString RemoteProbeCommand(const QString& aAddress, const QString& aMac)
            QStringLiteral("; fi; if command -v ping >/dev/null 2>&1 && command -v ip >/dev/null 2>&1; then "
                           "ping -c 1 -W 1 ") +
            address + QStringLiteral(" >/dev/null 2>&1 && echo '") + QString::fromLatin1(EchoAnswered) +
-           QStringLiteral("'; ip neigh show to ") + address + QStringLiteral("; exit 0; fi; echo '") +
+           QStringLiteral("'; ip neigh show to ") + address + QStringLiteral("; echo '") +
+           QString::fromLatin1(NeighboursShown) + QStringLiteral("'; exit 0; fi; echo '") +
            QString::fromLatin1(NoSender) + QStringLiteral("'; exit 3");
 }
 
 QString ProbeLine(const TProbeVerdict& aVerdict)
 {
-    QString line = StateNames[int(aVerdict.State)] + u'\t' + aVerdict.How;
+    QString line = StateName(aVerdict.State) + u'\t' + aVerdict.How;
     if (aVerdict.State == TMachineState::OtherMachine)
         line += u'\t' + aVerdict.OtherMac;
     return line;
 }
 
-TProbeVerdict ParseProbeLine(const QString& aLine)
+std::optional<TProbeVerdict> ParseProbeLine(const QString& aLine)
 {
-    const QStringList fields = aLine.trimmed().split(u'\t');
-    TProbeVerdict verdict;
-    for (int i = 0; i < 4; ++i)
-        if (fields.value(0) == StateNames[i])
-            verdict.State = TMachineState(i);
-    verdict.How = fields.value(1);
-    if (verdict.State == TMachineState::OtherMachine)
-        verdict.OtherMac = NormalizedMac(fields.value(2));
-    return verdict;
+    QString line = aLine;
+    while (line.endsWith(u'\r') || line.endsWith(u'\n'))
+        line.chop(1);
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 2)
+        return std::nullopt;
+    for (const TMachineState state :
+         {TMachineState::Unknown, TMachineState::Down, TMachineState::Up, TMachineState::OtherMachine,
+          TMachineState::Unsettled, TMachineState::NoMachineAddress}) {
+        if (fields[0] != StateName(state))
+            continue;
+        TProbeVerdict verdict{state, OneLine(fields[1], 60), QString()};
+        if (state == TMachineState::OtherMachine) {
+            if (!IsMac(fields.value(2)))
+                return std::nullopt;
+            verdict.OtherMac = NormalizedMac(fields[2]);
+        }
+        return verdict;
+    }
+    return std::nullopt;
+}
+
+TProbeVerdict ForMac(TProbeVerdict aVerdict, const QString& aMac)
+{
+    if (aVerdict.State == TMachineState::OtherMachine &&
+        (aMac.trimmed().isEmpty() || NormalizedMac(aMac.trimmed()) == aVerdict.OtherMac)) {
+        aVerdict.State = TMachineState::Up;
+        aVerdict.OtherMac.clear();
+    }
+    return aVerdict;
+}
+
+QString OneLine(const QString& aText, qsizetype aLimit)
+{
+    QString line;
+    bool space = false;
+    // Only as much as can be kept is looked at, however long the text.
+    for (const QChar c : QStringView(aText).left(aLimit * 4)) {
+        if (IsControlOrSpace(c)) {
+            space = !line.isEmpty();
+            continue;
+        }
+        if (space)
+            line += u' ';
+        space = false;
+        line += c;
+    }
+    if (line.size() > aLimit)
+        line = line.left(aLimit - 1) + u'…';
+    return line;
 }
 
 TProbeVerdict ParseFallbackProbe(const QByteArray& aOutput, const QString& aAddress, const QString& aMac)
@@ -399,22 +560,57 @@ TProbeVerdict ParseFallbackProbe(const QByteArray& aOutput, const QString& aAddr
         TNeighbour entry;
         entry.Address = words.first();
         const qsizetype lladdr = words.indexOf(QStringLiteral("lladdr"));
-        if (lladdr >= 0 && lladdr + 1 < words.size())
+        if (lladdr >= 0 && lladdr + 1 < words.size() && IsMac(words[lladdr + 1]))
             entry.Mac = NormalizedMac(words[lladdr + 1]);
         entry.State = States.value(words.last(), TNeighbourState::None);
         evidence.Neighbour = entry;
     }
-    return DecideMachineState(evidence, aMac);
+    return ForMac(DecideMachineState(evidence, aMac), aMac);
 }
+
+namespace {
+
+// ssh's fingerprint of the key a host sent, from its warning.
+QString SentKeyFingerprint(const QByteArray& aErrors)
+{
+    const qsizetype at = aErrors.indexOf("SHA256:");
+    if (at < 0)
+        return QString();
+    qsizetype end = at + 7;
+    while (end < aErrors.size() && (std::isalnum(uchar(aErrors[end])) || aErrors[end] == '+' || aErrors[end] == '/'))
+        ++end;
+    return QString::fromLatin1(aErrors.mid(at, end - at));
+}
+
+} // namespace
 
 QString RemoteFailureText(const QString& aDestination, const TRemoteResult& aResult)
 {
     if (!aResult.Started)
         return gettext(QStringLiteral("The ssh client could not be run for %1: %2")).arg(aDestination, aResult.Reason);
+    if (aResult.Cancelled)
+        return gettext(QStringLiteral("The command on %1 was cancelled")).arg(aDestination);
+    if (aResult.Flooded)
+        return gettext(QStringLiteral("%1 sent more than an answer can be through ssh; the command was ended"))
+            .arg(aDestination);
     if (aResult.TimedOut)
-        return gettext(QStringLiteral("%1 did not finish through ssh in time")).arg(aDestination);
+        return aResult.LoggedIn
+                   ? gettext(QStringLiteral("The command on %1 did not finish in time")).arg(aDestination)
+                   : gettext(QStringLiteral("The login to %1 through ssh did not complete in time")).arg(aDestination);
     const QString& reason = aResult.Reason;
     if (aResult.ExitCode == 255) {
+        if (aResult.Errors.contains("REMOTE HOST IDENTIFICATION HAS CHANGED")) {
+            const QString fingerprint = SentKeyFingerprint(aResult.Errors);
+            QString text = gettext(QStringLiteral("The host key of %1 has changed (%2). This may be an attack: someone "
+                                                  "may be posing as %1. Rouzel does not connect to it."))
+                               .arg(aDestination, reason);
+            if (!fingerprint.isEmpty())
+                text += u' ' + gettext(QStringLiteral("Ask the owner of %1 to read its key's fingerprint on the "
+                                                      "machine itself (ssh-keygen -lf on its host key) and compare it "
+                                                      "with the one it sent now, %2."))
+                                   .arg(aDestination, fingerprint);
+            return text;
+        }
         if (reason.contains(QStringLiteral("host key"), Qt::CaseInsensitive) ||
             reason.contains(QStringLiteral("Host key verification failed")))
             return gettext(QStringLiteral("The host key of %1 is unknown or has changed (%2). Connect once by hand "
@@ -423,6 +619,10 @@ QString RemoteFailureText(const QString& aDestination, const TRemoteResult& aRes
         if (reason.contains(QStringLiteral("Permission denied")))
             return gettext(QStringLiteral("%1 refused the login (%2). Rouzel logs in with keys and the ssh agent "
                                           "only."))
+                .arg(aDestination, reason);
+        // Past the login: the session went away under the command.
+        if (aResult.LoggedIn)
+            return gettext(QStringLiteral("The connection to %1 was lost before the command finished: %2"))
                 .arg(aDestination, reason);
         return gettext(QStringLiteral("Could not reach %1 through ssh: %2")).arg(aDestination, reason);
     }
@@ -434,37 +634,48 @@ QString RemoteFailureText(const QString& aDestination, const TRemoteResult& aRes
         .arg(reason);
 }
 
+namespace {
+
+bool RunFinished(const TRemoteResult& aResult)
+{
+    return aResult.Started && !aResult.TimedOut && !aResult.Flooded && !aResult.Cancelled;
+}
+
+} // namespace
+
 void WakeThroughRelay(IRemoteRunner& aRunner, const QString& aRelay, const TRelayWake& aWake)
 {
-    const TRemoteResult result = aRunner.Run(aRelay, RemoteWakeCommand(aWake), true);
-    if (!result.Started || result.TimedOut || result.ExitCode != 0)
+    const QString command = RemoteWakeCommand(aWake);
+    const TRemoteResult result = aRunner.Run(aRelay, command, true, RelayWakeInput(aWake));
+    if (!RunFinished(result) || result.ExitCode != 0)
         throw ERelayException(RemoteFailureText(aRelay, result));
 }
 
 TProbeVerdict ProbeThroughRelay(IRemoteRunner& aRunner, const QString& aRelay, const QString& aAddress,
                                 const QString& aMac)
 {
-    const TRemoteResult result = aRunner.Run(aRelay, RemoteProbeCommand(aAddress, aMac), true);
+    const QString command = RemoteProbeCommand(aAddress, aMac);
+    const TRemoteResult result = aRunner.Run(aRelay, command, true, QByteArray());
     // rouzel -probe exits 2 for a machine that is not up.
-    if (!result.Started || result.TimedOut || (result.ExitCode != 0 && result.ExitCode != 2) ||
-        result.Out.contains(NoSender))
+    if (!RunFinished(result) || (result.ExitCode != 0 && result.ExitCode != 2) || result.Out.contains(NoSender))
         throw ERelayException(RemoteFailureText(aRelay, result));
-    const QByteArray first = result.Out.left(result.Out.indexOf('\n'));
-    const TProbeVerdict verdict = ParseProbeLine(QString::fromUtf8(first));
-    if (first.contains('\t'))
-        return verdict;
-    return ParseFallbackProbe(result.Out, aAddress, aMac);
+    // The relay's shell may greet first: the answer is the line of its form.
+    const QList<QByteArray> lines = result.Out.split('\n');
+    for (const QByteArray& line : lines)
+        if (const std::optional<TProbeVerdict> verdict = ParseProbeLine(QString::fromUtf8(line)))
+            return ForMac(*verdict, aMac);
+    for (const QByteArray& line : lines)
+        if (line.trimmed() == NeighboursShown)
+            return ParseFallbackProbe(result.Out, aAddress, aMac);
+    throw ERelayException(gettext(QStringLiteral("%1 gave no answer that Rouzel can read")).arg(aRelay));
 }
 
 void ShutDownThrough(IRemoteRunner& aRunner, const QString& aDestination, const QString& aCommand)
 {
-    const TRemoteResult result = aRunner.Run(aDestination, aCommand, false);
-    // The machine may drop the connection as it goes down: ssh then ends with 255
-    // after it ran the command, with nothing to say about a failed login.
-    if (result.Started && !result.TimedOut &&
-        (result.ExitCode == 0 ||
-         (result.ExitCode == 255 && result.Reason.startsWith(QStringLiteral("Connection to ")) &&
-          result.Reason.contains(QStringLiteral(" closed")))))
+    const TRemoteResult result = aRunner.Run(aDestination, aCommand, false, QByteArray());
+    // The machine may drop the connection as it goes down: ssh then ends with
+    // 255 after the command ended well.
+    if (RunFinished(result) && (result.ExitCode == 0 || (result.ExitCode == 255 && result.CommandExit == 0)))
         return;
     throw ERelayException(RemoteFailureText(aDestination, result));
 }
@@ -486,7 +697,7 @@ TProbeVerdict TRelayProbe::ProbeVia(const QString& aRelay, const QString& aAddre
     try {
         return ProbeThroughRelay(*FRunner, aRelay, aAddress, aMac);
     } catch (const Exception& e) {
-        return TProbeVerdict{TMachineState::Unknown, e.Message(), QString()};
+        return TProbeVerdict{TMachineState::Unknown, e.Message(), QString(), e.Message()};
     }
 }
 
@@ -494,4 +705,6 @@ void TRelayProbe::Cancel()
 {
     if (FLocal)
         FLocal->Cancel();
+    if (FRunner)
+        FRunner->Cancel();
 }

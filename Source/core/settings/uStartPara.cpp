@@ -5,7 +5,10 @@
 #include "core/favourites/uRouzelFavourite.h"
 #include "core/packet/uMyRouzel.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 namespace {
@@ -51,7 +54,7 @@ QString ValueFault(QStringView aName, const QString& aValue)
     } else if (aName == u"password") {
         if (aValue.isEmpty())
             return gettext(QStringLiteral("-password needs a SecureOn password"));
-        // "-" is kept free for a password read from standard input.
+        // "-" stands for a password read from standard input (a relay's).
         if (aValue != u"-") {
             try {
                 TRouzelFavouriteItem::CheckPassword(aValue);
@@ -79,6 +82,20 @@ void TStartPara::SetCommandLine(int argc, char** argv)
     arguments.clear();
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // "-password -": the first line of standard input, which no other user
+    // can read as they can read an argument list.
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if ((SameTextAscii(arguments[i], QStringLiteral("-password")) ||
+             SameTextAscii(arguments[i], QStringLiteral("--password"))) &&
+            arguments[i + 1] == u"-") {
+            // Nothing there leaves the "-", which the password check refuses.
+            QFile input;
+            const QString line =
+                input.open(stdin, QIODevice::ReadOnly) ? QString::fromUtf8(input.readLine(1024)).trimmed() : QString();
+            if (!line.isEmpty())
+                arguments[i + 1] = line;
+            break;
+        }
 }
 
 const QStringList& TStartPara::CommandLine()

@@ -312,6 +312,26 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // What a relay said is text: a tool tip made of it never renders as markup.
+    void toolTipIsPlainText()
+    {
+        Fill(Split("Dora"));
+        Item(QStringLiteral("Dora"))->SetAddress(QStringLiteral("10.0.0.4"));
+        TMachineStates states;
+        FModel->SetStates(&states, {});
+        states.SetTargets({TWaitTarget{QStringLiteral("Dora"), QStringLiteral("10.0.0.4"), QString()}});
+        states.Probed(
+            QStringLiteral("Dora"),
+            TProbeVerdict{TMachineState::Up, QStringLiteral("<b>bold</b> & <a href='x'>link</a>"), QString()});
+        const QString tip = FModel->index(0, 0).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("<p>Up since ")), qPrintable(tip));
+        QVERIFY2(tip.endsWith(QStringLiteral("(&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href='x'&gt;link&lt;/a&gt;)</p>")),
+                 qPrintable(tip));
+        // A plain tip stays as it was.
+        states.Probed(QStringLiteral("Dora"),
+                      TProbeVerdict{TMachineState::Down, QStringLiteral("no answer"), QString()});
+        QVERIFY(FModel->index(0, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Down since ")));
+    }
     void scheduleTextsPerValue()
     {
         FList.Clear();

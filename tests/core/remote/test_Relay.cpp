@@ -1,3 +1,5 @@
+#include "cli/ProbeCommand.h"
+#include "core/machines/MachineWait.h"
 #include "core/remote/Relay.h"
 #include "core/session/WakeSession.h"
 
@@ -23,35 +25,72 @@ public:
     {
         QString Destination, Command;
         bool Shared;
+        QByteArray Input;
     };
     QList<TCall> Calls;
     TRemoteResult Answer{true, false, 0, QByteArray(), QString()};
 
-    TRemoteResult Run(const QString& aDestination, const QString& aCommand, bool aShared) override
+    TRemoteResult Run(const QString& aDestination, const QString& aCommand, bool aShared,
+                      const QByteArray& aInput) override
     {
-        Calls.append(TCall{aDestination, aCommand, aShared});
+        Calls.append(TCall{aDestination, aCommand, aShared, aInput});
         return Answer;
     }
 };
 
-// Runs aCommand with /bin/sh where PATH holds only aBin; its output and exit code.
-std::pair<QByteArray, int> RunShell(const QString& aCommand, const QString& aBin)
+// Runs aCommand with /bin/sh where PATH holds only aBin, aInput on its
+// standard input; its output and exit code.
+std::pair<QByteArray, int> RunShell(const QString& aCommand, const QString& aBin,
+                                    const QByteArray& aInput = QByteArray())
 {
     QProcess sh;
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), aBin);
     sh.setProcessEnvironment(env);
     sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), aCommand});
+    sh.write(aInput);
+    sh.closeWriteChannel();
     sh.waitForFinished();
     return {sh.readAllStandardOutput(), sh.exitCode()};
 }
 
-// A stand-in tool in aBin that prints its name and each argument on a line.
+void MakeExecutable(const QString& aPath, const QByteArray& aText)
+{
+    WriteFile(aPath, aText);
+    QFile::setPermissions(aPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A stand-in tool in aBin that prints its name, each argument on a line,
+// and a line of input if it gets one.
 void AddTool(const QString& aBin, const QString& aName)
 {
-    const QString path = aBin + u'/' + aName;
-    WriteFile(path, "#!/bin/sh\necho " + aName.toUtf8() + "\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MakeExecutable(aBin + u'/' + aName, "#!/bin/sh\necho " + aName.toUtf8() +
+                                            "\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                                            "IFS= read -r line && printf 'input %s\\n' \"$line\"\nexit 0\n");
+}
+
+// Whether process aPid still runs (a zombie has ended).
+bool Running(const QByteArray& aPid)
+{
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(aPid.trimmed()) + QStringLiteral("/stat"));
+    if (aPid.trimmed().isEmpty() || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+// Until aCheck holds, or aMs have passed.
+template <typename TCheck> bool Eventually(TCheck aCheck, int aMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!aCheck()) {
+        if (clock.elapsed() > aMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 } // namespace
@@ -158,8 +197,9 @@ private slots:
         const QByteArray rouzel = "rouzel\n-silent\n-mac\n00:11:22:33:44:55\n-host\n10.1.2.255\n-port\n7\n";
         QTest::newRow("rouzel first") << QStringList{u"rouzel"_s, u"wakeonlan"_s, u"etherwake"_s} << u""_s << rouzel
                                       << 0;
+        // The password is never an argument of ours: Rouzel reads it as its input.
         QTest::newRow("rouzel with password") << QStringList{u"rouzel"_s} << u"01:02:03:04:05:06"_s
-                                              << QByteArray(rouzel + "-password\n01:02:03:04:05:06\n") << 0;
+                                              << QByteArray(rouzel + "-password\n-\ninput 01:02:03:04:05:06\n") << 0;
         QTest::newRow("wakeonlan") << QStringList{u"wakeonlan"_s, u"etherwake"_s} << u""_s
                                    << QByteArray("wakeonlan\n-i\n10.1.2.255\n-p\n7\n00:11:22:33:44:55\n") << 0;
         QTest::newRow("password skips wakeonlan")
@@ -170,6 +210,8 @@ private slots:
         QTest::newRow("busybox") << QStringList{u"ether-wake"_s} << u""_s
                                  << QByteArray("ether-wake\n00:11:22:33:44:55\n") << 0;
         QTest::newRow("none") << QStringList{} << "" << QByteArray("rouzel-relay: no sender\n") << 3;
+        QTest::newRow("none, password") << QStringList{} << u"01:02:03:04:05:06"_s
+                                        << QByteArray("rouzel-relay: no sender\n") << 3;
     }
     void wakeCommandPicksSender()
     {
@@ -180,9 +222,12 @@ private slots:
         QTemporaryDir bin;
         for (const QString& tool : tools)
             AddTool(bin.path(), tool);
-        const QString command = RemoteWakeCommand(
-            TRelayWake{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.1.2.255"), 7, password});
-        const auto [out, code] = RunShell(command, bin.path());
+        const TRelayWake wake{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.1.2.255"), 7, password};
+        const QString command = RemoteWakeCommand(wake);
+        QVERIFY(password.isEmpty() || !command.contains(password));
+        const QByteArray input = RelayWakeInput(wake);
+        QCOMPARE(input, password.toUtf8());
+        const auto [out, code] = RunShell(command, bin.path(), input.isEmpty() ? input : input + '\n');
         QCOMPARE(out, expected);
         QCOMPARE(code, exitCode);
     }
@@ -264,24 +309,126 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("otherMac");
+        QTest::addColumn<QString>("line");
         QTest::newRow("up") << int(TMachineState::Up) << "neighbour table"
-                            << "";
+                            << ""
+                            << "up\tneighbour table";
         QTest::newRow("down") << int(TMachineState::Down) << "no answer"
-                              << "";
+                              << ""
+                              << "down\tno answer";
         QTest::newRow("other") << int(TMachineState::OtherMachine) << "neighbour table"
-                               << "02:00:00:00:00:99";
+                               << "02:00:00:00:00:99"
+                               << "other\tneighbour table\t02:00:00:00:00:99";
         QTest::newRow("unknown") << int(TMachineState::Unknown) << ""
-                                 << "";
+                                 << ""
+                                 << "unknown\t";
+        // A stale entry, and loopback or the unspecified address.
+        QTest::newRow("unsettled") << int(TMachineState::Unsettled) << "neighbour table"
+                                   << ""
+                                   << "unsettled\tneighbour table";
+        QTest::newRow("no machine") << int(TMachineState::NoMachineAddress) << "not a machine's address"
+                                    << ""
+                                    << "no-machine\tnot a machine's address";
     }
     void probeLineRoundTrip()
     {
         QFETCH(int, state);
         QFETCH(QString, how);
         QFETCH(QString, otherMac);
-        const TProbeVerdict read = ParseProbeLine(ProbeLine(TProbeVerdict{TMachineState(state), how, otherMac}));
-        QCOMPARE(int(read.State), state);
-        QCOMPARE(read.How, how);
-        QCOMPARE(read.OtherMac, otherMac);
+        QFETCH(QString, line);
+        QCOMPARE(ProbeLine(TProbeVerdict{TMachineState(state), how, otherMac}), line);
+        const std::optional<TProbeVerdict> read = ParseProbeLine(line);
+        QVERIFY(read);
+        QCOMPARE(int(read->State), state);
+        QCOMPARE(read->How, how);
+        QCOMPARE(read->OtherMac, otherMac);
+    }
+
+    // The relay's answer is found by its form, wherever it is; what the relay
+    // says stays one short line of text; "another machine" with the
+    // favourite's own MAC is the favourite.
+    void relayAnswerRead_data()
+    {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("how");
+        const QString mac = u"02:00:00:00:00:05"_s;
+        QTest::newRow("answer") << QByteArray("up\tneighbour table\n") << 0 << mac << int(TMachineState::Up)
+                                << "neighbour table";
+        QTest::newRow("greeting first") << QByteArray("Welcome\nup\tneighbour table\n") << 0 << mac
+                                        << int(TMachineState::Up) << "neighbour table";
+        QTest::newRow("greeting with a tab") << QByteArray("Hello\tthere\r\nLast login: today\ndown\tno answer\n") << 2
+                                             << mac << int(TMachineState::Down) << "no answer";
+        QTest::newRow("greeting, fallback")
+            << QByteArray("Welcome\n10.0.0.5 dev br0 lladdr 02:00:00:00:00:05 REACHABLE\nrouzel-relay: neighbours\n")
+            << 0 << mac << int(TMachineState::Up) << "neighbour table";
+        QTest::newRow("other with our MAC") << QByteArray("other\tneighbour table\t02:00:00:00:00:05\n") << 2 << mac
+                                            << int(TMachineState::Up) << "neighbour table";
+        QTest::newRow("other with our MAC, other case")
+            << QByteArray("other\tneighbour table\t02-00-00-00-00-05\n") << 2 << u"02:00:00:00:00:05"_s.toLower()
+            << int(TMachineState::Up) << "neighbour table";
+        QTest::newRow("another machine") << QByteArray("other\tneighbour table\t02:00:00:00:00:99\n") << 2 << mac
+                                         << int(TMachineState::OtherMachine) << "neighbour table";
+        QTest::newRow("control characters")
+            << QByteArray("up\t<b>x</b>\x1b[31m \x7f y\n") << 0 << mac << int(TMachineState::Up) << "<b>x</b> [31m y";
+        QTest::newRow("long how") << QByteArray("up\t" + QByteArray(5'000'000, 'x') + "\n") << 0 << mac
+                                  << int(TMachineState::Up) << QString(QString(59, u'x') + u'…');
+        QTest::newRow("unsettled") << QByteArray("unsettled\tneighbour table\n") << 2 << mac
+                                   << int(TMachineState::Unsettled) << "neighbour table";
+    }
+    void relayAnswerRead()
+    {
+        QFETCH(QByteArray, out);
+        QFETCH(int, exitCode);
+        QFETCH(QString, mac);
+        QFETCH(int, state);
+        QFETCH(QString, how);
+        TFakeRunner runner;
+        runner.Answer = TRemoteResult{true, false, exitCode, out, QString()};
+        runner.Answer.LoggedIn = true;
+        const TProbeVerdict verdict = ProbeThroughRelay(runner, QStringLiteral("nas"), QStringLiteral("10.0.0.5"), mac);
+        QCOMPARE(int(verdict.State), state);
+        QCOMPARE(verdict.How, how);
+        QVERIFY(verdict.Failure.isEmpty());
+        if (verdict.State != TMachineState::OtherMachine)
+            QVERIFY(verdict.OtherMac.isEmpty());
+    }
+
+    // Anything but an answer is the relay's failure, and says so.
+    void relayGarbageIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("garbage") << QByteArray("Welcome\nsomething\n");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("other without a MAC") << QByteArray("other\tneighbour table\tnonsense\n");
+        QTest::newRow("unknown word") << QByteArray("sideways\tneighbour table\n");
+    }
+    void relayGarbageIsAFailure()
+    {
+        QFETCH(QByteArray, out);
+        auto runner = std::make_shared<TFakeRunner>();
+        runner->Answer = TRemoteResult{true, false, 0, out, QString()};
+        runner->Answer.LoggedIn = true;
+        TRelayProbe probe(runner, nullptr);
+        const TProbeVerdict verdict =
+            probe.ProbeVia(QStringLiteral("nas"), QStringLiteral("10.0.0.5"), QStringLiteral("02:00:00:00:00:05"));
+        QCOMPARE(verdict.State, TMachineState::Unknown);
+        QCOMPARE(verdict.Failure, QStringLiteral("nas gave no answer that Rouzel can read"));
+    }
+
+    // Without a MAC, whatever machine answers is the one asked for.
+    void withoutMacAnyMachineCounts()
+    {
+        const TProbeVerdict other{TMachineState::OtherMachine, QStringLiteral("neighbour table"),
+                                  QStringLiteral("02:00:00:00:00:99")};
+        QCOMPARE(ForMac(other, QString()).State, TMachineState::Up);
+        QCOMPARE(ForMac(other, QStringLiteral("02:00:00:00:00:05")).State, TMachineState::OtherMachine);
+        QCOMPARE(ParseFallbackProbe("10.0.0.5 dev br0 lladdr 02:00:00:00:00:99 REACHABLE\n", QStringLiteral("10.0.0.5"),
+                                    QString())
+                     .State,
+                 TMachineState::Up);
     }
 
     void failureTexts_data()
@@ -289,20 +436,51 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QByteArray>("errors");
+        QTest::addColumn<QString>("run"); // what else happened: logged in, timed out, flooded
         QTest::addColumn<QString>("message");
-        QTest::newRow("host key") << 255 << QByteArray() << "Host key verification failed."
+        QTest::newRow("host key") << 255 << QByteArray() << "Host key verification failed." << QByteArray() << ""
                                   << "The host key of nas is unknown or has changed (Host key verification failed.). "
                                      "Connect once by hand with ssh to check it and accept it.";
+        const QByteArray changed = "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
+                                   "@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n"
+                                   "@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
+                                   "IT IS POSSIBLE THAT SOMEONE IS DOING SOMETHING NASTY!\n"
+                                   "Someone could be eavesdropping on you right now (man-in-the-middle attack)!\n"
+                                   "It is also possible that a host key has just been changed.\n"
+                                   "The fingerprint for the ED25519 key sent by the remote host is\n"
+                                   "SHA256:Xq3o0Zb+Rz/9kQ1uYf3w2mD0aQ8u5tI0nB7cV4eP2sE.\n"
+                                   "Please contact your system administrator.\n"
+                                   "Host key for 10.81.0.2 has changed and you have requested strict checking.\n"
+                                   "Host key verification failed.\n";
+        QTest::newRow("changed host key")
+            << 255 << QByteArray() << "Host key verification failed." << changed << ""
+            << "The host key of nas has changed (Host key verification failed.). This may be an attack: someone may "
+               "be posing as nas. Rouzel does not connect to it. Ask the owner of nas to read its key's fingerprint "
+               "on the machine itself (ssh-keygen -lf on its host key) and compare it with the one it sent now, "
+               "SHA256:Xq3o0Zb+Rz/9kQ1uYf3w2mD0aQ8u5tI0nB7cV4eP2sE.";
         QTest::newRow("refused key") << 255 << QByteArray() << "root@nas: Permission denied (publickey)."
+                                     << QByteArray() << ""
                                      << "nas refused the login (root@nas: Permission denied (publickey).). Rouzel "
                                         "logs in with keys and the ssh agent only.";
         QTest::newRow("unreachable") << 255 << QByteArray()
-                                     << "ssh: connect to host nas port 22: Network is unreachable"
+                                     << "ssh: connect to host nas port 22: Network is unreachable" << QByteArray() << ""
                                      << "Could not reach nas through ssh: ssh: connect to host nas port 22: Network "
                                         "is unreachable";
-        QTest::newRow("no sender") << 3 << QByteArray("rouzel-relay: no sender\n") << ""
+        QTest::newRow("session cut") << 255 << QByteArray() << "Connection to nas closed by remote host."
+                                     << QByteArray() << "logged in"
+                                     << "The connection to nas was lost before the command finished: Connection to "
+                                        "nas closed by remote host.";
+        QTest::newRow("login stalled") << -1 << QByteArray() << "" << QByteArray() << "timed out"
+                                       << "The login to nas through ssh did not complete in time";
+        QTest::newRow("command stalled") << -1 << QByteArray() << "" << QByteArray() << "logged in, timed out"
+                                         << "The command on nas did not finish in time";
+        QTest::newRow("flood") << -1 << QByteArray(100, 'y') << "" << QByteArray() << "logged in, flooded"
+                               << "nas sent more than an answer can be through ssh; the command was ended";
+        QTest::newRow("no sender") << 3 << QByteArray("rouzel-relay: no sender\n") << "" << QByteArray() << "logged in"
                                    << "nas has neither rouzel nor wakeonlan nor etherwake";
-        QTest::newRow("sender failed") << 1 << QByteArray() << "rouzel: Network is unreachable."
+        QTest::newRow("sender failed") << 1 << QByteArray() << "rouzel: Network is unreachable." << QByteArray()
+                                       << "logged in"
                                        << "The command on nas failed (exit 1): rouzel: Network is unreachable.";
     }
     void failureTexts()
@@ -310,35 +488,57 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
         QFETCH(QString, reason);
+        QFETCH(QByteArray, errors);
+        QFETCH(QString, run);
         QFETCH(QString, message);
         TFakeRunner runner;
-        runner.Answer = TRemoteResult{true, false, exitCode, out, reason};
+        runner.Answer = TRemoteResult{true, run.contains(u"timed out"_s), exitCode, out, reason, errors};
+        runner.Answer.LoggedIn = run.contains(u"logged in"_s);
+        runner.Answer.Flooded = run.contains(u"flooded"_s);
         VERIFY_THROWS_MESSAGE(ERelayException, message,
                               WakeThroughRelay(runner, QStringLiteral("nas"),
                                                TRelayWake{QStringLiteral("00:11:22:33:44:55"), {}, {}, {}}));
         QCOMPARE(runner.Calls.size(), 1);
         QVERIFY(runner.Calls[0].Shared);
+        // A probe and a shutdown name the same failure.
+        VERIFY_THROWS_MESSAGE(ERelayException, message,
+                              ProbeThroughRelay(runner, QStringLiteral("nas"), QStringLiteral("10.0.0.5"),
+                                                QStringLiteral("02:00:00:00:00:05")));
+        if (exitCode != 3)
+            VERIFY_THROWS_MESSAGE(ERelayException, message,
+                                  ShutDownThrough(runner, QStringLiteral("nas"), QStringLiteral("poweroff")));
     }
 
-    void shellWords_data()
+    // A machine that powers off may take the connection with it once the
+    // command is through; one cut off before its command ended did not shut down.
+    void shutdownNeedsTheCommandsEnd_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("words");
-        QTest::newRow("plain") << u"ssh -F cfg"_s << QStringList{u"ssh"_s, u"-F"_s, u"cfg"_s};
-        QTest::newRow("single quotes") << u"ssh -F '/my dir/cfg'"_s << QStringList{u"ssh"_s, u"-F"_s, u"/my dir/cfg"_s};
-        QTest::newRow("double quotes") << u"ssh -o \"A=\\\"b c\\\"\""_s
-                                       << QStringList{u"ssh"_s, u"-o"_s, u"A=\"b c\""_s};
-        QTest::newRow("backslash") << u"my\\ ssh  -v"_s << QStringList{u"my ssh"_s, u"-v"_s};
-        QTest::newRow("joined") << u"a'b'\"c\"d"_s << QStringList{u"abcd"_s};
-        QTest::newRow("empty word") << u"ssh ''"_s << QStringList{u"ssh"_s, u""_s};
-        QTest::newRow("no expansion") << u"ssh $HOME ~ *"_s << QStringList{u"ssh"_s, u"$HOME"_s, u"~"_s, u"*"_s};
-        QTest::newRow("blank") << "  " << QStringList{};
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("commandExit");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("ended well") << 0 << 0 << true;
+        QTest::newRow("ended well, then the connection went") << 255 << 0 << true;
+        QTest::newRow("cut off mid-command") << 255 << -1 << false;
+        QTest::newRow("failed, then the connection went") << 255 << 1 << false;
+        QTest::newRow("failed") << 1 << 1 << false;
     }
-    void shellWords()
+    void shutdownNeedsTheCommandsEnd()
     {
-        QFETCH(QString, text);
-        QFETCH(QStringList, words);
-        QCOMPARE(SplitShellWords(text), words);
+        QFETCH(int, exitCode);
+        QFETCH(int, commandExit);
+        QFETCH(bool, done);
+        TFakeRunner runner;
+        runner.Answer =
+            TRemoteResult{true, false, exitCode, {}, QStringLiteral("Connection to box closed by remote host.")};
+        runner.Answer.LoggedIn = true;
+        runner.Answer.CommandExit = commandExit;
+        if (done)
+            ShutDownThrough(runner, QStringLiteral("box"), QStringLiteral("systemctl poweroff"));
+        else
+            QVERIFY_THROWS_EXCEPTION(
+                ERelayException, ShutDownThrough(runner, QStringLiteral("box"), QStringLiteral("systemctl poweroff")));
+        QVERIFY(!runner.Calls[0].Shared);
+        QVERIFY(runner.Calls[0].Input.isEmpty());
     }
 
     // The real runner against a stand-in client that records what it was given.
@@ -346,27 +546,29 @@ private slots:
     {
         const QString client = FDir.filePath(QStringLiteral("fake ssh"));
         const QString log = FDir.filePath(QStringLiteral("args.log"));
-        WriteFile(client, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"$LOG\"\n"
-                          "printf 'first\\nssh: bad \\033[31mthing\\r\\n' >&2\nexit 255\n");
-        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MakeExecutable(client, "#!/bin/sh\nprintf '%s\\0' \"$@\" >\"$LOG\"\n"
+                               "printf 'first\\nssh: bad \\033[31mthing\\r\\n' >&2\nexit 255\n");
         const QString runtime = FDir.filePath(QStringLiteral("run"));
+        const QString home = FDir.filePath(QStringLiteral("home"));
         QDir().mkpath(runtime);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         qputenv("LOG", log.toUtf8());
-        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8() + " -F '/my config'");
-        QCOMPARE(TSshRunner::ClientCommand(),
-                 (QStringList{client, QStringLiteral("-F"), QStringLiteral("/my config")}));
+        // The user's own shell line: quotes, ~ and variables as sh takes them.
+        qputenv("HOME", home.toUtf8());
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8() + " -F '/my config' -F ~/cfg -o \"Home=$HOME\"");
 
         TSshRunner runner;
-        const TRemoteResult result = runner.Run(QStringLiteral("root@nas"), QStringLiteral("echo 'a b'"), true);
+        const TRemoteResult result = runner.Run(QStringLiteral("root@nas"), QStringLiteral("echo 'a b'"), true, {});
         QVERIFY(result.Started);
         QCOMPARE(result.ExitCode, 255);
+        QVERIFY(!result.LoggedIn);
         QCOMPARE(result.Reason, QStringLiteral("ssh: bad [31mthing"));
         const QString control = runtime + QStringLiteral("/rouzel-ssh");
-        QCOMPARE(QString::fromUtf8(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"-F"_s, u"/my config"_s, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s, u"ConnectTimeout=10"_s,
-                              u"-o"_s, u"ControlMaster=auto"_s, u"-o"_s, u"ControlPath="_s + control + u"/%C"_s,
-                              u"-o"_s, u"ControlPersist=60"_s, u"--"_s, u"root@nas"_s, u"echo 'a b'"_s}));
+        QCOMPARE(QString::fromUtf8(ReadFile(log)).split(QChar(0), Qt::SkipEmptyParts),
+                 (QStringList{u"-F"_s, u"/my config"_s, u"-F"_s, home + u"/cfg"_s, u"-o"_s, u"Home="_s + home, u"-o"_s,
+                              u"BatchMode=yes"_s, u"-o"_s, u"ConnectTimeout=10"_s, u"-o"_s, u"ControlMaster=auto"_s,
+                              u"-o"_s, u"ControlPath="_s + control + u"/%C"_s, u"-o"_s, u"ControlPersist=60"_s, u"--"_s,
+                              u"root@nas"_s, TSshRunner::RemoteScript(u"echo 'a b'"_s, false)}));
         struct stat info
         {
         };
@@ -381,9 +583,179 @@ private slots:
 
         // A hostile destination never reaches the client.
         QFile::remove(log);
-        const TRemoteResult refused = runner.Run(QStringLiteral("-oProxyCommand=id"), QStringLiteral("id"), false);
+        const TRemoteResult refused = runner.Run(QStringLiteral("-oProxyCommand=id"), QStringLiteral("id"), false, {});
         QVERIFY(!refused.Started);
         QVERIFY(!QFile::exists(log));
+        qunsetenv("ROUZEL_SSH_COMMAND");
+        QCOMPARE(TSshRunner::ClientCommand(), QStringList{u"ssh"_s});
+    }
+
+    // ssh's master socket is the folder, '/', the 40 characters of %C and,
+    // while it starts, a suffix of 17: all of it within a socket's 107 bytes.
+    void controlPathFitsASocket_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("38") << 38;
+        QTest::newRow("40") << 40;
+        QTest::newRow("long") << 90;
+    }
+    void controlPathFitsASocket()
+    {
+        QFETCH(int, length);
+        QString runtime = FDir.filePath(QStringLiteral("r"));
+        runtime += QString(qMax<qsizetype>(0, length - runtime.size()), u'x');
+        if (runtime.size() != length)
+            QSKIP("the temporary folder's own path is longer");
+        QDir().mkpath(runtime);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        const QString dir = TSshRunner::ControlDirectory();
+        // Sharing goes on in a folder of ours, the runtime folder's when it fits.
+        QVERIFY(!dir.isEmpty());
+        QVERIFY2(dir.size() + 1 + 40 + 17 <= 107, qPrintable(dir));
+        QCOMPARE(dir.startsWith(runtime), length <= 38);
+        QCOMPARE(QFileInfo(dir).isDir(), true);
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The real runner, its client running the remote command here as sshd
+    // would (a session of its own, the client's input as the command's).
+    void runnerBoundsEachRun_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("mode");   // how the stand-in client behaves
+        QTest::addColumn<QString>("expect"); // logged in, timed out, flooded
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("commandExit");
+        QTest::addColumn<int>("shutdown"); // -1: not tried, 0: refused, 1: done
+        const QString recorded = u"sh -c 'echo $$ >\"$PIDS\"; exec %1'"_s;
+        QTest::newRow("answer") << u"echo hi; exit 3"_s << QByteArray() << u""_s << u"logged in"_s << QByteArray("hi\n")
+                                << 3 << 3 << 0;
+        QTest::newRow("greeting") << u"echo hi"_s << QByteArray() << u"greet"_s << u"logged in"_s
+                                  << QByteArray("Welcome\nhi\n") << 0 << 0 << 1;
+        QTest::newRow("input") << u"IFS= read -r x; echo \"got $x\"; read -r y || echo end"_s
+                               << QByteArray("01:02:03:04:05:06") << u""_s << u"logged in"_s
+                               << QByteArray("got 01:02:03:04:05:06\nend\n") << 0 << 0 << -1;
+        QTest::newRow("flood") << recorded.arg(u"yes"_s) << QByteArray() << u""_s << u"logged in, flooded"_s
+                               << QByteArray() << -1 << -1 << 0;
+        QTest::newRow("error flood") << recorded.arg(u"yes >&2"_s) << QByteArray() << u""_s << u"logged in, flooded"_s
+                                     << QByteArray() << -1 << -1 << -1;
+        QTest::newRow("command stalls") << recorded.arg(u"sleep 30"_s) << QByteArray() << u""_s
+                                        << u"logged in, timed out"_s << QByteArray() << -1 << -1 << 0;
+        // A relay's PATH may hold no tools at all.
+        QTest::newRow("builtins only") << u"echo hi"_s << QByteArray() << u"bare"_s << u"logged in"_s
+                                       << QByteArray("hi\n") << 0 << 0 << 1;
+        QTest::newRow("login stalls") << u"echo hi"_s << QByteArray() << u"stall"_s << u"timed out"_s << QByteArray()
+                                      << -1 << -1 << 0;
+        QTest::newRow("session cut mid-command") << recorded.arg(u"sleep 30"_s) << QByteArray() << u"cut"_s
+                                                 << u"logged in"_s << QByteArray() << 255 << -1 << 0;
+        QTest::newRow("closed after the command")
+            << u"echo bye"_s << QByteArray() << u"close"_s << u"logged in"_s << QByteArray("bye\n") << 255 << 0 << 1;
+    }
+    void runnerBoundsEachRun()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, mode);
+        QFETCH(QString, expect);
+        QFETCH(QByteArray, out);
+        QFETCH(int, exitCode);
+        QFETCH(int, commandExit);
+        QFETCH(int, shutdown);
+        const QString client = FDir.filePath(QStringLiteral("local-ssh"));
+        MakeExecutable(client, "#!/bin/sh\n"
+                               "for last; do :; done\n"
+                               "printf '%s\\0' \"$@\" >\"$LOG\"\n"
+                               "case \"$MODE\" in\n"
+                               "stall) exec sleep 30 ;;\n"
+                               "greet) echo Welcome ;;\n"
+                               "bare) PATH=/nonexistent exec /usr/bin/setsid /bin/sh -c \"$last\" ;;\n"
+                               "cut) exec 4<&0; setsid sh -c \"$last\" <&4 & sleep 0.5; kill -9 $!\n"
+                               "     echo 'Connection to nas closed by remote host.' >&2; exit 255 ;;\n"
+                               "close) setsid sh -c \"$last\"; echo 'Connection to nas closed by remote host.' >&2\n"
+                               "     exit 255 ;;\n"
+                               "esac\n"
+                               "exec setsid sh -c \"$last\"\n");
+        const QString log = FDir.filePath(QStringLiteral("local.log"));
+        const QString pids = FDir.filePath(QStringLiteral("pids"));
+        QFile::remove(pids);
+        qputenv("LOG", log.toUtf8());
+        qputenv("PIDS", pids.toUtf8());
+        qputenv("MODE", mode.toUtf8());
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8());
+        TSshRunner runner;
+        runner.LoginLimitMs = 1000;
+        runner.CommandLimitMs = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        const TRemoteResult result = runner.Run(QStringLiteral("nas"), command, false, input);
+        const qint64 took = clock.elapsed();
+        QVERIFY(result.Started);
+        QCOMPARE(result.LoggedIn, expect.contains(u"logged in"_s));
+        QCOMPARE(result.TimedOut, expect.contains(u"timed out"_s));
+        QCOMPARE(result.Flooded, expect.contains(u"flooded"_s));
+        if (!result.Flooded)
+            QCOMPARE(result.Out, out);
+        QVERIFY(result.Out.size() <= TSshRunner::OutputLimit);
+        QVERIFY(result.Errors.size() <= TSshRunner::ErrorLimit);
+        QCOMPARE(result.ExitCode, exitCode);
+        QCOMPARE(result.CommandExit, commandExit);
+        // Each step within its limit: no run waits for the command's own end.
+        QVERIFY2(took < 10000, QByteArray::number(took).constData());
+        // What was left running on the other side ended with the run.
+        if (QFile::exists(pids)) {
+            const QByteArray pid = ReadFile(pids);
+            QVERIFY2(Eventually([&] { return !Running(pid); }, 5000), pid.constData());
+        }
+        // A secret input is nowhere in the client's arguments.
+        if (!input.isEmpty())
+            QVERIFY(!ReadFile(log).contains(input));
+        if (shutdown >= 0) {
+            bool done = true;
+            try {
+                ShutDownThrough(runner, QStringLiteral("nas"), command);
+            } catch (const ERelayException&) {
+                done = false;
+            }
+            QCOMPARE(done, shutdown == 1);
+            if (QFile::exists(pids))
+                QVERIFY(Eventually([&] { return !Running(ReadFile(pids)); }, 5000));
+        }
+        qunsetenv("ROUZEL_SSH_COMMAND");
+        qunsetenv("MODE");
+    }
+
+    // A wait cancels what still runs: the runs end at once, as cancelled.
+    void runnerCancels()
+    {
+        const QString client = FDir.filePath(QStringLiteral("cancel-ssh"));
+        MakeExecutable(client, "#!/bin/sh\nfor last; do :; done\nexec setsid sh -c \"$last\"\n");
+        const QString pids = FDir.filePath(QStringLiteral("cancel-pids"));
+        QFile::remove(pids);
+        qputenv("PIDS", pids.toUtf8());
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8());
+        auto runner = std::make_shared<TSshRunner>();
+        TRelayProbe probe(runner, nullptr);
+        TProbeVerdict verdict;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread run([&] {
+            verdict = TProbeVerdict{};
+            const TRemoteResult result = runner->Run(
+                QStringLiteral("nas"), QStringLiteral("sh -c 'echo $$ >\"$PIDS\"; exec sleep 30'"), true, {});
+            verdict.Failure = RemoteFailureText(QStringLiteral("nas"), result);
+        });
+        QVERIFY(Eventually([&] { return QFile::exists(pids); }, 5000));
+        probe.Cancel();
+        run.join();
+        qunsetenv("ROUZEL_SSH_COMMAND");
+        QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(verdict.Failure, QStringLiteral("The command on nas was cancelled"));
+        QVERIFY(Eventually([&] { return !Running(ReadFile(pids)); }, 5000));
+        // A run begun after the cancel runs as any other.
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8());
+        QCOMPARE(runner->Run(QStringLiteral("nas"), QStringLiteral("echo x"), false, {}).Out, QByteArray("x\n"));
         qunsetenv("ROUZEL_SSH_COMMAND");
     }
 
@@ -396,7 +768,7 @@ private slots:
         const QString log = FDir.filePath(QStringLiteral("counts.log"));
         QDir().mkpath(live);
         WriteFile(client, "#!/bin/sh\ntouch \"$LIVE/$$\"\nls \"$LIVE\" | wc -l >>\"$LOG\"\nsleep 0.3\n"
-                          "rm \"$LIVE/$$\"\n");
+                          "rm \"$LIVE/$$\"\nfor last; do :; done\nexec setsid sh -c \"$last\"\n");
         QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString runtime = FDir.filePath(QStringLiteral("run-max"));
         QDir().mkpath(runtime);
@@ -410,7 +782,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             runs.emplace_back([&succeeded] {
                 TSshRunner runner;
-                if (runner.Run(QStringLiteral("max@nas"), QStringLiteral("true"), true).ExitCode == 0)
+                if (runner.Run(QStringLiteral("max@nas"), QStringLiteral("true"), true, {}).ExitCode == 0)
                     ++succeeded;
             });
         for (std::thread& run : runs)
@@ -441,6 +813,9 @@ private slots:
         QCOMPARE(runner->Calls[0].Destination, QStringLiteral("nas"));
         QCOMPARE(runner->Calls[0].Command, RemoteWakeCommand(TRelayWake{QStringLiteral("00:11:22:33:44:55"), QString(),
                                                                         7, QStringLiteral("01:02:03:04:05:06")}));
+        // The password goes as input, never in the command line.
+        QCOMPARE(runner->Calls[0].Input, QByteArray("01:02:03:04:05:06"));
+        QVERIFY(!runner->Calls[0].Command.contains(u"01:02:03:04:05:06"_s));
         QCOMPARE(view.Status, QStringLiteral("Packet sent to 00:11:22:33:44:55 through nas"));
         QVERIFY(session.SendErrors().isEmpty());
 
@@ -506,6 +881,50 @@ private slots:
             probe.ProbeVia(QStringLiteral("nas"), QStringLiteral("10.0.0.5"), QStringLiteral("02:00:00:00:00:05"));
         QCOMPARE(failed.State, TMachineState::Unknown);
         QVERIFY(failed.How.contains(QStringLiteral("refused the login")));
+    }
+
+    // A wait names what went wrong at the relay rather than blaming the machine.
+    void waitNamesTheRelaysFailure()
+    {
+        class TReport final : public IWaitReport
+        {
+        public:
+            QStringList Messages;
+            void Message(const QString& aText) override { Messages.append(aText); }
+        };
+        const QString client = FDir.filePath(QStringLiteral("garbage-ssh"));
+        MakeExecutable(client, "#!/bin/sh\nprintf 'Welcome\\nrouzel-relay: ready\\nnonsense\\n'\n");
+        qputenv("ROUZEL_SSH_COMMAND", ShellQuote(client).toUtf8());
+        WriteFile(FDir.filePath(QStringLiteral("settings.ini")), "[settings]\nhost=127.0.0.1\nport=9\n");
+        WriteFile(FDir.filePath(QStringLiteral("Favourites.ini")),
+                  "[Far]\nMAC=02:00:00:00:00:05\nAddress=10.0.0.5\nRelay=nas\n");
+        TRecordingView view;
+        TWakeSession session(view, FDir.path());
+        const TStartPara params(QStringList{u"rouzel"_s, u"-silent"_s, u"-fav"_s, u"Far"_s, u"-wait"_s, u"0"_s});
+        session.Startup(params);
+        TReport report;
+        const int code = WaitForWokenFavourites(session, params, report);
+        qunsetenv("ROUZEL_SSH_COMMAND");
+        QCOMPARE(code, 2);
+        QCOMPARE(report.Messages, QStringList{u"Far could not be probed: nas gave no answer that Rouzel can read"_s});
+    }
+
+    // No machine is at these addresses, and -probe says so rather than fail;
+    // the state of a stale entry has its word too.
+    void probeOfNoMachineAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("loopback") << "127.0.0.1";
+        QTest::newRow("loopback v6") << "::1";
+        QTest::newRow("localhost") << "localhost";
+        QTest::newRow("unspecified") << "0.0.0.0";
+    }
+    void probeOfNoMachineAddress()
+    {
+        QFETCH(QString, address);
+        QCOMPARE(RunProbeCommand(TStartPara(QStringList{u"rouzel"_s, u"-probe"_s, address})), 2);
+        QCOMPARE(RunProbeCommand(TStartPara(QStringList{u"rouzel"_s, u"-probe"_s, address, u"02:00:00:00:00:05"_s})),
+                 2);
     }
 
     void commandLineSwitches()

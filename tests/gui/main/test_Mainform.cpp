@@ -65,7 +65,7 @@ public:
 class TThreadedFakeRunner final : public IRemoteRunner
 {
 public:
-    TRemoteResult Run(const QString& aDestination, const QString& aCommand, bool aShared) override
+    TRemoteResult Run(const QString& aDestination, const QString& aCommand, bool aShared, const QByteArray&) override
     {
         const QMutexLocker lock(&FMutex);
         FCalls.append(aDestination + u'\t' + aCommand + (aShared ? QStringLiteral("\tshared") : QString()));
