@@ -439,6 +439,25 @@ private slots:
                               QStringLiteral("banana"), QStringLiteral("zebra"), QStringLiteral("Zoo")}));
     }
 
+    // The window comes up with the focus in the MAC field, and what is typed
+    // there at once fills it from the start, also when the stored language
+    // was applied at the start (which sets the field back to empty).
+    void typingRightAfterTheStart()
+    {
+        FMain.reset();
+        FDir = std::make_unique<TProgramDir>();
+        FDir->Write("settings.ini",
+                    "[settings]\nlanguage=de\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
+        FMain = CreateWindows(*FDir);
+        QVERIFY(ShowActive(FMain.get()));
+        QCOMPARE(QApplication::focusWidget(), MacField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("001122aAbBcC"));
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:AA:BB:CC"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:11:22:AA:BB:CC")))});
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     void wakeSendsTheTypedAddress()
     {
         Start();
