@@ -110,7 +110,7 @@ public:
     // allInterfaces and no bound address, one datagram goes out per interface.
     // A favourite with a Relay is sent by the relay, through ssh.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
-    // WAKE and a double-click: the text of the MAC field. While it holds the
+    // WAKE and a double-click below the rows: the text of the MAC field. While it holds the
     // selected favourite's MAC, that favourite is woken with its own
     // destination, password and wait; any other text is a plain wake.
     bool WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected);

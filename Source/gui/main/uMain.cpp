@@ -510,7 +510,8 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
         }
     }
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::MouseButtonDblClick)
-        ListView_FavouriteDblClick();
+        ListView_FavouriteDblClick(
+            ui->ListView_Favourite->indexAt(static_cast<QMouseEvent*>(aEvent)->position().toPoint()));
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::Resize)
         PlaceEmptyHint();
     return QMainWindow::eventFilter(aWatched, aEvent);
@@ -733,9 +734,20 @@ void TMainform::ShutDown1Click()
     FavouriteShutDown();
 }
 
-void TMainform::ListView_FavouriteDblClick()
+void TMainform::ListView_FavouriteDblClick(const QModelIndex& aIndex)
 {
-    FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
+    auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model());
+    const TRouzelFavouriteItem* clicked = model && aIndex.isValid() ? model->Favourite(aIndex) : nullptr;
+    if (!clicked) {
+        FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
+        return;
+    }
+    // The row clicked, not the field: a wake from the tray, a hand-over or
+    // the schedule may have put another MAC there since the row was selected.
+    // A copy: a reload during the send must not pull it away.
+    const TRouzelFavouriteItem item = *clicked;
+    ShowMacText(item.MAC());
+    FSession->WakeUp(item.MAC(), &item);
 }
 
 void TMainform::ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected)

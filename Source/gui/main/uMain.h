@@ -13,6 +13,7 @@ namespace Ui {
 class TMainform;
 }
 class QItemSelection;
+class QModelIndex;
 class QLabel;
 class QTimer;
 class TElidedLabel;
@@ -98,7 +99,8 @@ private slots:
     void Edit1Click();
     void Delete1Click();
     void Find1Click();
-    void ListView_FavouriteDblClick();
+    // A row wakes its favourite; below the last row, what the field holds.
+    void ListView_FavouriteDblClick(const QModelIndex& aIndex);
     void ListView_FavouriteContextMenu(const QPoint& aPosition);
     void ShutDown1Click();
     void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);

@@ -546,6 +546,47 @@ private slots:
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
     }
 
+    // A double-click on a row wakes that row's favourite, with its own host,
+    // port and password, also when the field has since been given another
+    // MAC (by the tray menu, a later start or the schedule) and the row stayed selected.
+    void doubleClickWakesTheRowClicked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tray menu") << "tray";
+        QTest::newRow("hand-over") << "handover";
+        QTest::newRow("scheduled wake") << "schedule";
+    }
+    void doubleClickWakesTheRowClicked()
+    {
+        QFETCH(QString, how);
+        TUdpReceiver own;
+        Start("[Printer]\nMAC=00:1A:2B:3C:4D:5E\nHost=localhost\nPort=" + QByteArray::number(own.Port()) +
+              "\nPassword=01:02:03:04:05:06\n[Sleeper]\nMAC=11:22:33:44:55:66\n");
+        ClickRow(0);
+        QCOMPARE(Cell(List(), 0, 0), QStringLiteral("Printer"));
+        if (how == u"tray") {
+            FMain->WakeFavourite(QStringLiteral("Sleeper"));
+        } else if (how == u"handover") {
+            FMain->HandOver(THandOver{false, {u"-fav"_s, u"Sleeper"_s}});
+        } else {
+            FMain->Session().WakeUp(QStringLiteral("11:22:33:44:55:66"));
+            FMain->ShowMacText(QStringLiteral("11:22:33:44:55:66"));
+        }
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(MacField()->Text(), QStringLiteral("11:22:33:44:55:66"));
+        QVERIFY(!NothingSelected(List()));
+
+        TFavouritesView* list = List();
+        const QRect row = list->visualRect(list->model()->index(0, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:1A:2B:3C:4D:5E"))) +
+                                                  QByteArray::fromHex("010203040506")});
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     // WAKE on a selected favourite wakes it as a double-click does: its own
     // host, port and password, and the wait for its address.
     void wakeButtonWakesTheSelectedFavourite()
