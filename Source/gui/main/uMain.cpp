@@ -336,10 +336,23 @@ void TMainform::showEvent(QShowEvent* aEvent)
     UpdateProbing();
     if (aEvent->spontaneous())
         return;
-    if (!FPlaced && !FCloseDirect)
+    // Where the platform knows the frame as soon as the window exists, the
+    // centre is found again with it.
+    if (FPlaced && !FCloseDirect && frameGeometry().size() != FPlacedSize)
         PlaceWindow();
     if (FCloseDirect)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainform::setVisible(bool aVisible)
+{
+    // Placed before the window is made: a place given then is taken as the
+    // frame's, as it is saved. Given once the window exists but before the
+    // window manager has framed it, it was taken as the inside's, and every
+    // start put the window a title bar higher.
+    if (aVisible && !FPlaced && !FCloseDirect && !isVisible())
+        PlaceWindow();
+    QMainWindow::setVisible(aVisible);
 }
 
 void TMainform::hideEvent(QHideEvent* aEvent)
@@ -466,7 +479,11 @@ void TMainform::PlaceWindow()
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     const TConfig* config = FSession ? FSession->Config() : nullptr;
-    move(WindowPlace(config ? config->WindowPosition() : std::nullopt, frameGeometry().size(), screens,
+    // The size the layout gives the window; its frame counts once it is known.
+    ensurePolished();
+    layout()->activate();
+    FPlacedSize = frameGeometry().size();
+    move(WindowPlace(config ? config->WindowPosition() : std::nullopt, FPlacedSize, screens,
                      primary->availableGeometry()));
     FPlacedAt = pos();
 }

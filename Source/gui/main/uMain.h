@@ -85,6 +85,8 @@ public:
     void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
     void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
 
+    void setVisible(bool aVisible) override;
+
 protected:
     void showEvent(QShowEvent* aEvent) override;
     void hideEvent(QHideEvent* aEvent) override;
@@ -159,5 +161,6 @@ private:
     bool FQuitting = false;
     bool FShown = false;
     bool FPlaced = false;
-    QPoint FPlacedAt; // where the window was put; a move elsewhere is saved
+    QPoint FPlacedAt;  // where the window was put; a move elsewhere is saved
+    QSize FPlacedSize; // the frame's size when it was put there
 };
