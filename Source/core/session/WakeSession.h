@@ -119,6 +119,9 @@ public:
     // ssh. Raises ERouzelFavouriteException when it has no destination; a
     // failure of ssh becomes the status text, a send error and the result false.
     bool ShutDown(const TRouzelFavouriteItem& aFavourite);
+    // Raises ShutDown's error for a favourite without a destination, so a
+    // window can tell before it asks.
+    static void CheckShutDown(const TRouzelFavouriteItem& aFavourite);
     // What runs commands on other machines (ssh unless a test hands in another).
     IRemoteRunner& RemoteRunner() const { return *FRemote; }
     void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }

@@ -650,8 +650,11 @@ void TMainform::FavouriteShutDown()
     const TRouzelFavouriteItem* selected = SelectedFavourite();
     if (!selected)
         return;
+    // Nothing to ask about without a destination.
+    TWakeSession::CheckShutDown(*selected);
     const QString name = selected->Name();
-    if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to shut down %1?")).arg(name)))
+    if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to shut down %1?")).arg(name),
+                                TConfirmDefault::No))
         return;
     // The list may have been read again while the box was open.
     const qsizetype at = FSession->Favourites() ? FSession->Favourites()->IndexOfExactName(name) : -1;

@@ -716,10 +716,11 @@ private slots:
         QAction* shutDown = shutDownAction(menu);
         QVERIFY(shutDown && shutDown->isEnabled());
         QCOMPARE(QString(shutDown->text()).remove(u'&'), QStringLiteral("Shut down"));
-        // Refused at the question: nothing runs.
+        // Refused at the question: nothing runs. Enter answers No.
         Boxes().Answers = {false};
         shutDown->trigger();
         QCOMPARE(Boxes().Questions.last(), QStringLiteral("Do you really want to shut down Office?"));
+        QCOMPARE(Boxes().Defaults.last(), TConfirmDefault::No);
         QVERIFY(!runner->Calls().join(u'\n').contains(QStringLiteral("admin@office")));
 
         qint64 now = 0;
@@ -737,6 +738,16 @@ private slots:
         QTRY_COMPARE(Status(), QStringLiteral("Office is down (after 11 s)"));
         QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Down).cacheKey());
         QVERIFY(Boxes().Errors.isEmpty());
+
+        // From the main menu, a favourite without a destination is told so
+        // at once (the error goes to the error box), with no question before.
+        list->selectionModel()->select(list->model()->index(1, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Boxes().Clear();
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
+                              u"Plain has no shutdown destination: set one in the favourite's dialog."_s,
+                              Trigger("ShutDown1"));
+        QVERIFY(Boxes().Questions.isEmpty());
     }
 
     // With the real probe on its thread: loopback refuses the connection,
@@ -1288,6 +1299,24 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box->text(), QStringLiteral("Something failed."));
+    }
+
+    // Enter in a question presses the button asked for.
+    void confirmBoxDefault_data()
+    {
+        QTest::addColumn<bool>("defaultNo");
+        QTest::addColumn<QMessageBox::StandardButton>("button");
+        QTest::newRow("Yes") << false << QMessageBox::Yes;
+        QTest::newRow("No") << true << QMessageBox::No;
+    }
+    void confirmBoxDefault()
+    {
+        QFETCH(bool, defaultNo);
+        QFETCH(QMessageBox::StandardButton, button);
+        const std::unique_ptr<QMessageBox> box =
+            CreateConfirmBox(nullptr, QStringLiteral("Sure?"), defaultNo ? TConfirmDefault::No : TConfirmDefault::Yes);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(button));
     }
 
     void errorBoxFullStop_data()
