@@ -334,7 +334,7 @@ private slots:
         // The status bar with each text a send leaves there, transport errors
         // in the form they take (a line break at the end).
         const auto socketError = [](int aNumber, const QString& aDescription) -> QString {
-            return gettext(QStringLiteral("Socket-Fehler # %d%s"))
+            return gettext(QStringLiteral("Socket-Fehler # %d: %s"))
                        .replace(QStringLiteral("%d"), QString::number(aNumber))
                        .replace(QStringLiteral("%s"), aDescription) +
                    QStringLiteral("\r\n");
