@@ -625,6 +625,17 @@ private slots:
         // Without an address: no picture, and the texts stay.
         QVERIFY(list->model()->index(1, 0).data(Qt::DecorationRole).isNull());
         QCOMPARE(Cell(list, 1, 0), QStringLiteral("Plain"));
+        // A screen reader hears the state in words from any cell of the row.
+        {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(table && table->tableInterface());
+            for (int column = 0; column < TFavouritesModel::ColumnCount; ++column) {
+                QAccessibleInterface* cell = table->tableInterface()->cellAt(0, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->text(QAccessible::Description), office.data(Qt::ToolTipRole).toString());
+            }
+            QCOMPARE(table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Office"));
+        }
 
         qint64 now = 0;
         FMain->Monitor().States().Clock = [&now] { return now; };
