@@ -19,7 +19,7 @@ test_pkgs=(
   xdg-utils desktop-file-utils appstream
   dpkg-dev file
   arp-scan nmap python3-xlib
-  dbus python3 python3-dbus python3-gi xdotool
+  dbus python3 python3-dbus python3-gi xdotool openbox
   openssh-server openssh-client iputils-ping
 )
 case $mode in

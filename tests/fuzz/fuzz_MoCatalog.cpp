@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         std::abort();
     if (!catalog.Find(QString()).isNull())
         std::abort();
-    for (const char* text : {"Close", "Packet sent to %s", "Socket-Fehler # %d%s", "a"}) {
+    for (const char* text : {"Close", "Packet sent to %s", "Socket-Fehler # %d: %s", "a"}) {
         (void)catalog.Find(QString::fromLatin1(text));
         for (const quint64 n : {quint64(0), quint64(1), quint64(2), ~quint64(0)})
             (void)catalog.FindPlural(QString::fromLatin1(text), n);

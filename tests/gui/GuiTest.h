@@ -26,11 +26,13 @@ public:
     QStringList Errors;
     QStringList Questions;
     QStringList Warnings;
-    QList<bool> Answers; // for the next questions, in order
+    QList<TConfirmDefault> Defaults; // of the questions asked
+    QList<bool> Answers;             // for the next questions, in order
     void ShowError(QWidget*, const QString& aText) override { Errors.append(aText); }
-    bool Confirm(QWidget*, const QString& aQuestion) override
+    bool Confirm(QWidget*, const QString& aQuestion, TConfirmDefault aDefault) override
     {
         Questions.append(aQuestion);
+        Defaults.append(aDefault);
         return Answers.isEmpty() ? false : Answers.takeFirst();
     }
     void ShowWarning(QWidget*, const QString& aText) override { Warnings.append(aText); }
@@ -38,6 +40,7 @@ public:
     {
         Errors.clear();
         Questions.clear();
+        Defaults.clear();
         Warnings.clear();
         Answers.clear();
     }

@@ -3,6 +3,12 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace {
+
+const QList<int> StateRoles{Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+
+} // namespace
+
 TFavouritesModel::TFavouritesModel(QObject* aParent) : QAbstractTableModel(aParent), FCollator(QLocale())
 {
     FCollator.setCaseSensitivity(Qt::CaseSensitive);
@@ -74,15 +80,15 @@ void TFavouritesModel::SetStates(const TMachineStates* aStates, TDecoration aDec
     FStates = aStates;
     FDecoration = std::move(aDecoration);
     if (FStates)
-        // Only the name cell of that one row shows a state.
+        // Only that one row shows another state: the name cell's picture and
+        // tooltip, and every cell's description for a screen reader.
         FStatesConnection = connect(FStates, &TMachineStates::StateChanged, this, [this](const QString& aName) {
             const int row = RowOfName(aName);
             if (row >= 0)
-                emit dataChanged(index(row, ColumnName), index(row, ColumnName), {Qt::DecorationRole, Qt::ToolTipRole});
+                emit dataChanged(index(row, 0), index(row, ColumnCount - 1), StateRoles);
         });
     if (!FRows.empty())
-        emit dataChanged(index(0, ColumnName), index(int(FRows.size()) - 1, ColumnName),
-                         {Qt::DecorationRole, Qt::ToolTipRole});
+        emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, ColumnCount - 1), StateRoles);
 }
 
 QVariant TFavouritesModel::StateData(const TRouzelFavouriteItem& aItem, int aRole) const
@@ -210,6 +216,9 @@ QVariant TFavouritesModel::data(const QModelIndex& aIndex, int aRole) const
         return QVariant();
     if ((aRole == Qt::DecorationRole || aRole == Qt::ToolTipRole) && aIndex.column() == ColumnName)
         return StateData(*item, aRole);
+    // The picture says nothing to a screen reader: the row's cells describe the state in words.
+    if (aRole == Qt::AccessibleDescriptionRole)
+        return StateData(*item, Qt::ToolTipRole);
     if (aRole != Qt::DisplayRole && aRole != Qt::EditRole)
         return QVariant();
     static const QString yes = QStringLiteral("True"), no = QStringLiteral("False");

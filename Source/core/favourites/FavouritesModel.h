@@ -43,8 +43,9 @@ public:
     void SetList(const TRouzelFavouriteList* aList);
     void SetRenameHandler(TRenameHandler aHandler) { FRenameHandler = std::move(aHandler); }
     // The machines' states for the name column: the picture aDecoration
-    // makes of a state, and a tooltip. Only favourites with an address show
-    // one; without states (nullptr) none does.
+    // makes of a state, and a tooltip, whose text is also every cell's
+    // accessible description. Only favourites with an address show one;
+    // without states (nullptr) none does.
     using TDecoration = std::function<QVariant(TFavouriteState)>;
     void SetStates(const TMachineStates* aStates, TDecoration aDecoration);
     // The column captions, in the window's language.

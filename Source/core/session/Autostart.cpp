@@ -39,15 +39,24 @@ QString DesktopExecArgument(const QString& aArgument)
 
 QByteArray AutostartEntry(const QString& aProgram)
 {
+    // GLib's launchers look for the Exec key's first word as it is written,
+    // before "%%" becomes "%": such a path names no file, so env starts it.
+    QString exec = DesktopExecArgument(aProgram);
+    if (aProgram.contains(u'%'))
+        exec = QStringLiteral("env ") + exec;
+    // TryExec is a plain string: only the backslash is escaped. A desktop
+    // skips the entry once the program is gone.
+    const QString tryExec = QString(aProgram).replace(u'\\', QStringLiteral("\\\\"));
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Rouzel\n"
                                         "Comment=Wake-on-LAN for the desktop, started hidden in the system tray\n"
-                                        "Exec=%1 -tray\n"
+                                        "TryExec=%1\n"
+                                        "Exec=%2 -tray\n"
                                         "Icon=org.rouzel.Rouzel\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(DesktopExecArgument(aProgram));
+                             .arg(tryExec, exec);
     return text.toUtf8();
 }
 

@@ -12,7 +12,7 @@ QString AutostartFileName();
 // quotes when it holds a reserved character, with the string escapes applied
 // after. Raises for characters no Exec key can carry (control characters).
 QString DesktopExecArgument(const QString& aArgument);
-// The entry that starts aProgram with -tray.
+// The entry that starts aProgram with -tray, skipped once aProgram is gone.
 QByteArray AutostartEntry(const QString& aProgram);
 
 bool AutostartEnabled(const QString& aFileName = AutostartFileName());

@@ -152,12 +152,17 @@ bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFav
     return true;
 }
 
-bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
+void TWakeSession::CheckShutDown(const TRouzelFavouriteItem& aFavourite)
 {
     if (aFavourite.Shutdown().isEmpty())
         throw ERouzelFavouriteException(
             gettext(QStringLiteral("%1 has no shutdown destination: set one in the favourite's dialog."))
                 .arg(aFavourite.Name()));
+}
+
+bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
+{
+    CheckShutDown(aFavourite);
     try {
         ShutDownThrough(*FRemote, aFavourite.Shutdown(), aFavourite.EffectiveShutdownCommand());
     } catch (const Exception& e) {

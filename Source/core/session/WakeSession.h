@@ -110,7 +110,7 @@ public:
     // allInterfaces and no bound address, one datagram goes out per interface.
     // A favourite with a Relay is sent by the relay, through ssh.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
-    // WAKE and a double-click: the text of the MAC field. While it holds the
+    // WAKE and a double-click below the rows: the text of the MAC field. While it holds the
     // selected favourite's MAC, that favourite is woken with its own
     // destination, password and wait; any other text is a plain wake.
     bool WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected);
@@ -119,6 +119,9 @@ public:
     // ssh. Raises ERouzelFavouriteException when it has no destination; a
     // failure of ssh becomes the status text, a send error and the result false.
     bool ShutDown(const TRouzelFavouriteItem& aFavourite);
+    // Raises ShutDown's error for a favourite without a destination, so a
+    // window can tell before it asks.
+    static void CheckShutDown(const TRouzelFavouriteItem& aFavourite);
     // What runs commands on other machines (ssh unless a test hands in another).
     IRemoteRunner& RemoteRunner() const { return *FRemote; }
     void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }

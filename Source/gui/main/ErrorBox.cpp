@@ -13,9 +13,9 @@ class TRealMessageBoxes final : public IMessageBoxes
 {
 public:
     void ShowError(QWidget* aParent, const QString& aText) override { CreateErrorBox(aParent, aText)->exec(); }
-    bool Confirm(QWidget* aParent, const QString& aQuestion) override
+    bool Confirm(QWidget* aParent, const QString& aQuestion, TConfirmDefault aDefault) override
     {
-        return CreateConfirmBox(aParent, aQuestion)->exec() == QMessageBox::Yes;
+        return CreateConfirmBox(aParent, aQuestion, aDefault)->exec() == QMessageBox::Yes;
     }
     void ShowWarning(QWidget* aParent, const QString& aText) override { CreateWarningBox(aParent, aText)->exec(); }
 };
@@ -48,10 +48,10 @@ std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* aParent, const QString& aTe
     return CreateBox(aParent, QMessageBox::Critical, aText, QMessageBox::Ok);
 }
 
-std::unique_ptr<QMessageBox> CreateConfirmBox(QWidget* aParent, const QString& aQuestion)
+std::unique_ptr<QMessageBox> CreateConfirmBox(QWidget* aParent, const QString& aQuestion, TConfirmDefault aDefault)
 {
     auto box = CreateBox(aParent, QMessageBox::Question, aQuestion, QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::Yes);
+    box->setDefaultButton(aDefault == TConfirmDefault::No ? QMessageBox::No : QMessageBox::Yes);
     return box;
 }
 

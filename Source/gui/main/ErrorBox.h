@@ -6,6 +6,13 @@
 class QMessageBox;
 class QWidget;
 
+// The button Enter presses in a question: No where the answer Yes cannot be undone.
+enum class TConfirmDefault
+{
+    Yes,
+    No
+};
+
 // Every message box of the windows goes through here, so tests can answer
 // without a modal loop.
 class IMessageBoxes
@@ -15,7 +22,11 @@ public:
     // The application's error box; aText is shown as given.
     virtual void ShowError(QWidget* aParent, const QString& aText) = 0;
     // A question with the buttons Yes and No; true for Yes.
-    virtual bool Confirm(QWidget* aParent, const QString& aQuestion) = 0;
+    virtual bool Confirm(QWidget* aParent, const QString& aQuestion, TConfirmDefault aDefault) = 0;
+    bool Confirm(QWidget* aParent, const QString& aQuestion)
+    {
+        return Confirm(aParent, aQuestion, TConfirmDefault::Yes);
+    }
     virtual void ShowWarning(QWidget* aParent, const QString& aText) = 0;
 };
 
@@ -25,7 +36,8 @@ void SetMessageBoxes(IMessageBoxes* aBoxes);
 
 // The boxes as the real implementation shows them.
 std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* aParent, const QString& aText);
-std::unique_ptr<QMessageBox> CreateConfirmBox(QWidget* aParent, const QString& aQuestion);
+std::unique_ptr<QMessageBox> CreateConfirmBox(QWidget* aParent, const QString& aQuestion,
+                                              TConfirmDefault aDefault = TConfirmDefault::Yes);
 std::unique_ptr<QMessageBox> CreateWarningBox(QWidget* aParent, const QString& aText);
 
 // The application's default error handler: the message with the "." rule in

@@ -336,10 +336,23 @@ void TMainform::showEvent(QShowEvent* aEvent)
     UpdateProbing();
     if (aEvent->spontaneous())
         return;
-    if (!FPlaced && !FCloseDirect)
+    // Where the platform knows the frame as soon as the window exists, the
+    // centre is found again with it.
+    if (FPlaced && !FCloseDirect && frameGeometry().size() != FPlacedSize)
         PlaceWindow();
     if (FCloseDirect)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainform::setVisible(bool aVisible)
+{
+    // Placed before the window is made: a place given then is taken as the
+    // frame's, as it is saved. Given once the window exists but before the
+    // window manager has framed it, it was taken as the inside's, and every
+    // start put the window a title bar higher.
+    if (aVisible && !FPlaced && !FCloseDirect && !isVisible())
+        PlaceWindow();
+    QMainWindow::setVisible(aVisible);
 }
 
 void TMainform::hideEvent(QHideEvent* aEvent)
@@ -481,7 +494,11 @@ void TMainform::PlaceWindow()
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     const TConfig* config = FSession ? FSession->Config() : nullptr;
-    move(WindowPlace(config ? config->WindowPosition() : std::nullopt, frameGeometry().size(), screens,
+    // The size the layout gives the window; its frame counts once it is known.
+    ensurePolished();
+    layout()->activate();
+    FPlacedSize = frameGeometry().size();
+    move(WindowPlace(config ? config->WindowPosition() : std::nullopt, FPlacedSize, screens,
                      primary->availableGeometry()));
     FPlacedAt = pos();
 }
@@ -525,7 +542,8 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
         }
     }
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::MouseButtonDblClick)
-        ListView_FavouriteDblClick();
+        ListView_FavouriteDblClick(
+            ui->ListView_Favourite->indexAt(static_cast<QMouseEvent*>(aEvent)->position().toPoint()));
     if (aWatched == ui->ListView_Favourite->viewport() && aEvent->type() == QEvent::Resize)
         PlaceEmptyHint();
     return QMainWindow::eventFilter(aWatched, aEvent);
@@ -647,8 +665,11 @@ void TMainform::FavouriteShutDown()
     const TRouzelFavouriteItem* selected = SelectedFavourite();
     if (!selected)
         return;
+    // Nothing to ask about without a destination.
+    TWakeSession::CheckShutDown(*selected);
     const QString name = selected->Name();
-    if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to shut down %1?")).arg(name)))
+    if (!MessageBoxes().Confirm(this, gettext(QStringLiteral("Do you really want to shut down %1?")).arg(name),
+                                TConfirmDefault::No))
         return;
     // The list may have been read again while the box was open.
     const qsizetype at = FSession->Favourites() ? FSession->Favourites()->IndexOfExactName(name) : -1;
@@ -748,9 +769,20 @@ void TMainform::ShutDown1Click()
     FavouriteShutDown();
 }
 
-void TMainform::ListView_FavouriteDblClick()
+void TMainform::ListView_FavouriteDblClick(const QModelIndex& aIndex)
 {
-    FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
+    auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model());
+    const TRouzelFavouriteItem* clicked = model && aIndex.isValid() ? model->Favourite(aIndex) : nullptr;
+    if (!clicked) {
+        FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
+        return;
+    }
+    // The row clicked, not the field: a wake from the tray, a hand-over or
+    // the schedule may have put another MAC there since the row was selected.
+    // A copy: a reload during the send must not pull it away.
+    const TRouzelFavouriteItem item = *clicked;
+    ShowMacText(item.MAC());
+    FSession->WakeUp(item.MAC(), &item);
 }
 
 void TMainform::ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected)

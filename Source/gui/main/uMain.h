@@ -13,6 +13,7 @@ namespace Ui {
 class TMainform;
 }
 class QItemSelection;
+class QModelIndex;
 class QLabel;
 class QTimer;
 class TElidedLabel;
@@ -86,6 +87,8 @@ public:
     void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
     void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
 
+    void setVisible(bool aVisible) override;
+
 protected:
     void showEvent(QShowEvent* aEvent) override;
     void hideEvent(QHideEvent* aEvent) override;
@@ -100,7 +103,8 @@ private slots:
     void Edit1Click();
     void Delete1Click();
     void Find1Click();
-    void ListView_FavouriteDblClick();
+    // A row wakes its favourite; below the last row, what the field holds.
+    void ListView_FavouriteDblClick(const QModelIndex& aIndex);
     void ListView_FavouriteContextMenu(const QPoint& aPosition);
     void ShutDown1Click();
     void ListView_FavouriteSelectItem(const QItemSelection& aSelected, const QItemSelection& aDeselected);
@@ -162,5 +166,6 @@ private:
     bool FQuitting = false;
     bool FShown = false;
     bool FPlaced = false;
-    QPoint FPlacedAt; // where the window was put; a move elsewhere is saved
+    QPoint FPlacedAt;  // where the window was put; a move elsewhere is saved
+    QSize FPlacedSize; // the frame's size when it was put there
 };

@@ -187,10 +187,17 @@ void TMacEdit::keyPressEvent(QKeyEvent* aEvent)
             return;
         }
     }
-    if (text.size() == 1 && IsAsciiLetterOrDigit(text[0]) && !hasSelectedText() && cursorPosition() >= Length) {
-        Beep();
-        aEvent->accept();
-        return;
+    if (text.size() == 1 && IsAsciiLetterOrDigit(text[0]) && !hasSelectedText()) {
+        // Typing fills the first gap: a cursor left at the end (where a text
+        // set from outside puts it) or clicked into the blanks takes nothing there.
+        const int unfilled = FirstUnfilled();
+        if (unfilled >= 0 && unfilled < cursorPosition())
+            setCursorPosition(unfilled);
+        if (cursorPosition() >= Length) {
+            Beep();
+            aEvent->accept();
+            return;
+        }
     }
     QLineEdit::keyPressEvent(aEvent);
 }

@@ -48,7 +48,7 @@ QString SystemErrorText(int aError)
 
 QString SocketErrorText(int aError, const QString& aDescription)
 {
-    QString text = gettext(QStringLiteral("Socket-Fehler # %d%s"));
+    QString text = gettext(QStringLiteral("Socket-Fehler # %d: %s"));
     text = ReplaceFirst(text, QStringLiteral("%d"), QString::number(aError));
     text = ReplaceFirst(text, QStringLiteral("%s"), aDescription);
     return text + QStringLiteral("\r\n");

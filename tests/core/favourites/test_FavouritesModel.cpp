@@ -240,7 +240,8 @@ private slots:
 
     // Many favourites share a few times; each row still shows its own.
     // The name column shows each machine's state, for favourites with an
-    // address only; a change of one state touches that row's name cell alone.
+    // address only, and every cell of the row describes it to a screen
+    // reader; a change of one state touches that row alone.
     void stateRoles_data()
     {
         QTest::addColumn<int>("verdict"); // TMachineState
@@ -275,9 +276,13 @@ private slots:
         // Before the first probe: unknown, not checked yet.
         QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole).toString(), QStringLiteral("unknown"));
         QCOMPARE(FModel->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Not checked yet"));
+        for (int column = 0; column < TFavouritesModel::ColumnCount; ++column)
+            QCOMPARE(FModel->index(1, column).data(Qt::AccessibleDescriptionRole).toString(),
+                     QStringLiteral("Not checked yet"));
         // No address, no state; other columns none either.
         QCOMPARE(FModel->index(0, 0).data(Qt::DecorationRole), QVariant());
         QCOMPARE(FModel->index(0, 0).data(Qt::ToolTipRole), QVariant());
+        QCOMPARE(FModel->index(0, 0).data(Qt::AccessibleDescriptionRole), QVariant());
         QCOMPARE(FModel->index(1, 1).data(Qt::DecorationRole), QVariant());
 
         QSignalSpy changed(FModel.get(), &QAbstractItemModel::dataChanged);
@@ -285,11 +290,13 @@ private slots:
                                                             QStringLiteral("02:00:00:00:00:99")});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toModelIndex(), FModel->index(3, 0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), FModel->index(3, 0));
-        QCOMPARE(changed.at(0).at(2).value<QList<int>>(), (QList<int>{Qt::DecorationRole, Qt::ToolTipRole}));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), FModel->index(3, TFavouritesModel::ColumnCount - 1));
+        QCOMPARE(changed.at(0).at(2).value<QList<int>>(),
+                 (QList<int>{Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole}));
         QCOMPARE(FModel->index(3, 0).data(Qt::DecorationRole).toString(), decoration);
         QVERIFY2(FModel->index(3, 0).data(Qt::ToolTipRole).toString().startsWith(toolTipStart),
                  qPrintable(FModel->index(3, 0).data(Qt::ToolTipRole).toString()));
+        QCOMPARE(FModel->index(3, 2).data(Qt::AccessibleDescriptionRole), FModel->index(3, 0).data(Qt::ToolTipRole));
         // Bert's stays as it was; the texts are untouched.
         QCOMPARE(FModel->index(1, 0).data(Qt::DecorationRole).toString(), QStringLiteral("unknown"));
         QCOMPARE(Column(*FModel, 0), Split("Anna,Bert,Carl,Dora"));

@@ -7,6 +7,8 @@
 #include "ExpectException.h"
 #include "TestFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -193,8 +195,11 @@ private slots:
         QVERIFY(AutostartEnabled(file));
         const QByteArray text = ReadFile(file);
         QVERIFY2(text.startsWith("[Desktop Entry]\nType=Application\nName=Rouzel\n"), text.constData());
-        QVERIFY2(text.contains(QByteArray("\nExec=" + DesktopExecArgument(program).toUtf8() + " -tray\n")),
-                 text.constData());
+        // A path with a percent sign is started through env (see autostartEntryForGLib).
+        const QStringList command = program.contains(u'%') ? QStringList{u"env"_s, program} : QStringList{program};
+        const QString exec = (program.contains(u'%') ? u"env "_s : QString()) + DesktopExecArgument(program);
+        QVERIFY2(text.contains(QByteArray("\nExec=" + exec.toUtf8() + " -tray\n")), text.constData());
+        QVERIFY2(text.contains(QByteArray("\nTryExec=" + program.toUtf8() + "\n")), text.constData());
         QVERIFY2(text.contains("\nIcon=org.rouzel.Rouzel\n"), text.constData());
 
         const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
@@ -206,12 +211,68 @@ private slots:
         QVERIFY2(validate.exitCode() == 0 && said.isEmpty(), said.constData());
 
         // What a desktop runs: the program's path comes back whole as one argument.
-        const QString exec = QString::fromUtf8(text).section(u"\nExec="_s, 1).section(u'\n', 0, 0);
-        QCOMPARE(Unquoted(exec), (QStringList{program, u"-tray"_s}));
+        const QString written = QString::fromUtf8(text).section(u"\nExec="_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(Unquoted(written), command + QStringList{u"-tray"_s});
 
         SetAutostart(false, program, file);
         QVERIFY(!AutostartEnabled(file));
         SetAutostart(false, program, file); // removing what is not there is no error
+    }
+
+    // What a GLib desktop (GNOME, Xfce, Cinnamon) makes of the entry: it
+    // starts the program with -tray, also from a folder whose name needs
+    // quoting or holds a percent sign, and skips the entry once the program is gone.
+    void autostartEntryForGLib_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << u"bin"_s;
+        QTest::newRow("blanks and quotes") << u"My \"Wake\" $Apps"_s;
+        QTest::newRow("percent sign") << u"100%"_s;
+        QTest::newRow("percent sign and blanks") << u"My 100% Apps"_s;
+    }
+    void autostartEntryForGLib()
+    {
+        QFETCH(QString, folder);
+        const QString python = u"/usr/bin/python3"_s;
+        QVERIFY2(QFileInfo(python).isExecutable(), "/usr/bin/python3 is missing");
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(folder));
+        const QString program = home.filePath(folder + u"/rouzel"_s);
+        const QString ran = home.filePath(u"ran"_s);
+        {
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + ran.toUtf8() + ".part'\nmv '" + ran.toUtf8() +
+                         ".part' '" + ran.toUtf8() + "'\n");
+        }
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString file = home.filePath(u"autostart/org.rouzel.Rouzel.desktop"_s);
+        SetAutostart(true, program, file);
+
+        const auto launch = [&]() -> QString {
+            QProcess glib;
+            glib.start(python, {u"-c"_s,
+                                u"import sys, gi\n"
+                                "gi.require_version('Gio', '2.0')\n"
+                                "from gi.repository import Gio\n"
+                                "try:\n"
+                                "    info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+                                "except TypeError:\n"
+                                "    print('refused')\n"
+                                "    sys.exit(0)\n"
+                                "print('launched' if info.launch([], None) else 'failed')\n"_s,
+                                file});
+            if (!glib.waitForFinished(30000))
+                return u"hung"_s;
+            const QString said = QString::fromUtf8(glib.readAllStandardOutput() + glib.readAllStandardError());
+            return said.contains(u"No module named 'gi'"_s) ? u"python3-gi is missing"_s : said.trimmed();
+        };
+        QCOMPARE(launch(), u"launched"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 30000);
+        QCOMPARE(QString::fromUtf8(ReadFile(ran)), program + u"\n-tray\n"_s);
+
+        QVERIFY(QFile::remove(program));
+        QCOMPARE(launch(), u"refused"_s);
     }
 
     void autostartFileName()

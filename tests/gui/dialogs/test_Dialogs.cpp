@@ -561,27 +561,66 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
-    void favouriteDialogTabOrder()
+    // Tab goes through the controls as they stand, row by row from the top
+    // and left to right in a row, so Ok and Cancel come last.
+    void tabOrderFollowsTheLayout_data()
     {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("favourite") << u"favourite"_s
+                                   << QStringList{u"EditBeschreibung"_s,
+                                                  u"MaskEditMAC"_s,
+                                                  u"CheckBoxSendOnStartup"_s,
+                                                  u"CheckBoxSendOnSchedule"_s,
+                                                  u"JvTimeEditSchedule"_s,
+                                                  u"EditHost"_s,
+                                                  u"EditPort"_s,
+                                                  u"EditPassword"_s,
+                                                  u"EditAddress"_s,
+                                                  u"EditRelay"_s,
+                                                  u"EditShutdown"_s,
+                                                  u"EditShutdownCommand"_s,
+                                                  u"ButtonOk"_s,
+                                                  u"ButtonAbbrechen"_s};
+        QTest::newRow("settings") << u"settings"_s << QStringList{u"EditBoundIp"_s,
+                                                                  u"EditHost"_s,
+                                                                  u"EditPort"_s,
+                                                                  u"ButtonDefaults"_s,
+                                                                  u"CheckBoxAllInterfaces"_s,
+                                                                  u"CheckBoxTray"_s,
+                                                                  u"CheckBoxNotify"_s,
+                                                                  u"CheckBoxAutostart"_s,
+                                                                  u"ButtonOk"_s,
+                                                                  u"ButtonAbbrechen"_s};
+    }
+    void tabOrderFollowsTheLayout()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, controls);
+        std::unique_ptr<QDialog> settings;
+        QDialog* d = FFavForm.get();
+        if (dialog == u"settings") {
+            settings = std::make_unique<TFormSettings>();
+            d = settings.get();
+        }
+        // The controls that take Tab, in the order they stand.
+        QList<QWidget*> placed;
+        for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() && !w->isHidden())
+                placed.append(w);
+        std::stable_sort(placed.begin(), placed.end(), [](const QWidget* a, const QWidget* b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        QStringList byPlace;
+        for (const QWidget* w : placed)
+            byPlace.append(w->objectName());
+        QCOMPARE(byPlace, controls);
+
         QStringList order;
-        QWidget* first = Child<QWidget>(FFavForm.get(), "EditBeschreibung");
-        const QStringList controls{u"EditBeschreibung"_s,
-                                   u"MaskEditMAC"_s,
-                                   u"ButtonOk"_s,
-                                   u"ButtonAbbrechen"_s,
-                                   u"CheckBoxSendOnStartup"_s,
-                                   u"CheckBoxSendOnSchedule"_s,
-                                   u"JvTimeEditSchedule"_s,
-                                   u"EditHost"_s,
-                                   u"EditPort"_s,
-                                   u"EditPassword"_s,
-                                   u"EditAddress"_s,
-                                   u"EditRelay"_s,
-                                   u"EditShutdown"_s,
-                                   u"EditShutdownCommand"_s};
+        QWidget* first = Child<QWidget>(d, qPrintable(controls.first()));
         QWidget* w = first;
         do {
-            if (controls.contains(w->objectName()))
+            if (controls.contains(w->objectName()) && !order.contains(w->objectName()))
                 order.append(w->objectName());
             w = w->nextInFocusChain();
         } while (w != first);

@@ -334,7 +334,7 @@ private slots:
         // The status bar with each text a send leaves there, transport errors
         // in the form they take (a line break at the end).
         const auto socketError = [](int aNumber, const QString& aDescription) -> QString {
-            return gettext(QStringLiteral("Socket-Fehler # %d%s"))
+            return gettext(QStringLiteral("Socket-Fehler # %d: %s"))
                        .replace(QStringLiteral("%d"), QString::number(aNumber))
                        .replace(QStringLiteral("%s"), aDescription) +
                    QStringLiteral("\r\n");
@@ -439,6 +439,25 @@ private slots:
                               QStringLiteral("banana"), QStringLiteral("zebra"), QStringLiteral("Zoo")}));
     }
 
+    // The window comes up with the focus in the MAC field, and what is typed
+    // there at once fills it from the start, also when the stored language
+    // was applied at the start (which sets the field back to empty).
+    void typingRightAfterTheStart()
+    {
+        FMain.reset();
+        FDir = std::make_unique<TProgramDir>();
+        FDir->Write("settings.ini",
+                    "[settings]\nlanguage=de\nhost=127.0.0.1\nport=" + QByteArray::number(FReceiver.Port()) + "\n");
+        FMain = CreateWindows(*FDir);
+        QVERIFY(ShowActive(FMain.get()));
+        QCOMPARE(QApplication::focusWidget(), MacField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("001122aAbBcC"));
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:11:22:AA:BB:CC"));
+        QTest::mouseClick(Child<QPushButton>("Button_WakeUp"), Qt::LeftButton);
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:11:22:AA:BB:CC")))});
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     void wakeSendsTheTypedAddress()
     {
         Start();
@@ -527,6 +546,47 @@ private slots:
         QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("01:02:03:04:05:06")))});
     }
 
+    // A double-click on a row wakes that row's favourite, with its own host,
+    // port and password, also when the field has since been given another
+    // MAC (by the tray menu, a later start or the schedule) and the row stayed selected.
+    void doubleClickWakesTheRowClicked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tray menu") << "tray";
+        QTest::newRow("hand-over") << "handover";
+        QTest::newRow("scheduled wake") << "schedule";
+    }
+    void doubleClickWakesTheRowClicked()
+    {
+        QFETCH(QString, how);
+        TUdpReceiver own;
+        Start("[Printer]\nMAC=00:1A:2B:3C:4D:5E\nHost=localhost\nPort=" + QByteArray::number(own.Port()) +
+              "\nPassword=01:02:03:04:05:06\n[Sleeper]\nMAC=11:22:33:44:55:66\n");
+        ClickRow(0);
+        QCOMPARE(Cell(List(), 0, 0), QStringLiteral("Printer"));
+        if (how == u"tray") {
+            FMain->WakeFavourite(QStringLiteral("Sleeper"));
+        } else if (how == u"handover") {
+            FMain->HandOver(THandOver{false, {u"-fav"_s, u"Sleeper"_s}});
+        } else {
+            FMain->Session().WakeUp(QStringLiteral("11:22:33:44:55:66"));
+            FMain->ShowMacText(QStringLiteral("11:22:33:44:55:66"));
+        }
+        QCOMPARE(FReceiver.Receive().size(), 1);
+        QCOMPARE(MacField()->Text(), QStringLiteral("11:22:33:44:55:66"));
+        QVERIFY(!NothingSelected(List()));
+
+        TFavouritesView* list = List();
+        const QRect row = list->visualRect(list->model()->index(0, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(own.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(QStringLiteral("00:1A:2B:3C:4D:5E"))) +
+                                                  QByteArray::fromHex("010203040506")});
+        QVERIFY(FReceiver.Receive(50).isEmpty());
+        QCOMPARE(MacField()->Text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     // WAKE on a selected favourite wakes it as a double-click does: its own
     // host, port and password, and the wait for its address.
     void wakeButtonWakesTheSelectedFavourite()
@@ -565,6 +625,17 @@ private slots:
         // Without an address: no picture, and the texts stay.
         QVERIFY(list->model()->index(1, 0).data(Qt::DecorationRole).isNull());
         QCOMPARE(Cell(list, 1, 0), QStringLiteral("Plain"));
+        // A screen reader hears the state in words from any cell of the row.
+        {
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(table && table->tableInterface());
+            for (int column = 0; column < TFavouritesModel::ColumnCount; ++column) {
+                QAccessibleInterface* cell = table->tableInterface()->cellAt(0, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->text(QAccessible::Description), office.data(Qt::ToolTipRole).toString());
+            }
+            QCOMPARE(table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Office"));
+        }
 
         qint64 now = 0;
         FMain->Monitor().States().Clock = [&now] { return now; };
@@ -656,10 +727,11 @@ private slots:
         QAction* shutDown = shutDownAction(menu);
         QVERIFY(shutDown && shutDown->isEnabled());
         QCOMPARE(QString(shutDown->text()).remove(u'&'), QStringLiteral("Shut down"));
-        // Refused at the question: nothing runs.
+        // Refused at the question: nothing runs. Enter answers No.
         Boxes().Answers = {false};
         shutDown->trigger();
         QCOMPARE(Boxes().Questions.last(), QStringLiteral("Do you really want to shut down Office?"));
+        QCOMPARE(Boxes().Defaults.last(), TConfirmDefault::No);
         QVERIFY(!runner->Calls().join(u'\n').contains(QStringLiteral("admin@office")));
 
         qint64 now = 0;
@@ -677,6 +749,16 @@ private slots:
         QTRY_COMPARE(Status(), QStringLiteral("Office is down (after 11 s)"));
         QCOMPARE(IconKey(office), StateIcon(TFavouriteState::Down).cacheKey());
         QVERIFY(Boxes().Errors.isEmpty());
+
+        // From the main menu, a favourite without a destination is told so
+        // at once (the error goes to the error box), with no question before.
+        list->selectionModel()->select(list->model()->index(1, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Boxes().Clear();
+        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException,
+                              u"Plain has no shutdown destination: set one in the favourite's dialog."_s,
+                              Trigger("ShutDown1"));
+        QVERIFY(Boxes().Questions.isEmpty());
     }
 
     // With the real probe on its thread: loopback refuses the connection,
@@ -1228,6 +1310,24 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box->text(), QStringLiteral("Something failed."));
+    }
+
+    // Enter in a question presses the button asked for.
+    void confirmBoxDefault_data()
+    {
+        QTest::addColumn<bool>("defaultNo");
+        QTest::addColumn<QMessageBox::StandardButton>("button");
+        QTest::newRow("Yes") << false << QMessageBox::Yes;
+        QTest::newRow("No") << true << QMessageBox::No;
+    }
+    void confirmBoxDefault()
+    {
+        QFETCH(bool, defaultNo);
+        QFETCH(QMessageBox::StandardButton, button);
+        const std::unique_ptr<QMessageBox> box =
+            CreateConfirmBox(nullptr, QStringLiteral("Sure?"), defaultNo ? TConfirmDefault::No : TConfirmDefault::Yes);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(button));
     }
 
     void errorBoxFullStop_data()

@@ -130,6 +130,42 @@ private slots:
         QCOMPARE(FField->Text().size(), 17);
     }
 
+    // Typing starts at the first blank when there is one before the cursor:
+    // a text set from outside leaves the cursor at the end, a click may put
+    // it among the blanks. With no blank before it, the cursor's position is
+    // written over.
+    void typingFillsTheFirstBlank_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("set empty, cursor at the end") << "" << -1 << "001122aAbBcC"
+                                                      << "00:11:22:AA:BB:CC";
+        QTest::newRow("empty, clicked in the middle") << "" << 7 << "001122aAbBcC"
+                                                      << "00:11:22:AA:BB:CC";
+        QTest::newRow("two pairs, cursor at the end") << "00:11" << -1 << "22"
+                                                      << "00:11:22:  :  :  ";
+        QTest::newRow("gap behind the cursor") << "00:  :22:33:44:55" << 12 << "a1"
+                                               << "00:A1:22:33:44:55";
+        QTest::newRow("gap only after the cursor") << "00:11:  :33:44:55" << 3 << "9"
+                                                   << "00:91:  :33:44:55";
+    }
+    void typingFillsTheFirstBlank()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        FField->SetText(before);
+        if (cursor >= 0)
+            FField->setCursorPosition(cursor);
+        QSignalSpy beeps(FField, &TMacEdit::Beeped);
+        QTest::keyClicks(FField, keys);
+        QCOMPARE(FField->Text(), text);
+        QCOMPARE(beeps.count(), 0);
+    }
+
     void characterAboveLatin1IsDropped()
     {
         Type(QStringLiteral("00"));
@@ -164,17 +200,24 @@ private slots:
 
     void navigationAndOverwrite()
     {
-        Type(QStringLiteral("00a1b2"));
+        Type(QStringLiteral("00a1b2c3d4e5"));
         QTest::keyClick(FField, Qt::Key_Home);
         QTest::keyClick(FField, Qt::Key_F);
-        QCOMPARE(FField->Text(), QStringLiteral("F0:A1:B2:  :  :  "));
+        QCOMPARE(FField->Text(), QStringLiteral("F0:A1:B2:C3:D4:E5"));
         QTest::keyClick(FField, Qt::Key_Right);
         QTest::keyClick(FField, Qt::Key_C);
-        QCOMPARE(FField->Text(), QStringLiteral("F0:C1:B2:  :  :  "));
+        QCOMPARE(FField->Text(), QStringLiteral("F0:C1:B2:C3:D4:E5"));
         QTest::keyClick(FField, Qt::Key_End);
         QTest::keyClick(FField, Qt::Key_Left);
         QTest::keyClick(FField, Qt::Key_9);
-        QCOMPARE(FField->Text(), QStringLiteral("F0:C1:B2:  :  : 9"));
+        QCOMPARE(FField->Text(), QStringLiteral("F0:C1:B2:C3:D4:E9"));
+        // Blanks before the cursor take the typing first.
+        FField->setSelection(9, 5);
+        QTest::keyClick(FField, Qt::Key_Backspace);
+        QTest::keyClick(FField, Qt::Key_End);
+        QTest::keyClick(FField, Qt::Key_Left);
+        QTest::keyClick(FField, Qt::Key_7);
+        QCOMPARE(FField->Text(), QStringLiteral("F0:C1:B2:7 :  :E9"));
     }
 
     void ignoredKeys_data()

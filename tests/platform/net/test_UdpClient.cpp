@@ -108,7 +108,7 @@ private slots:
         TUdpClient client;
         client.SetActive(true);
         VERIFY_THROWS_MESSAGE(ESocketError,
-                              QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_NONAME),
+                              QStringLiteral("Socket-Fehler # %1: Host nicht gefunden.\r\n").arg(EAI_NONAME),
                               client.Broadcast(QByteArray(102, 'z'), 9, QStringLiteral("no-such-host.invalid")));
     }
 
@@ -216,7 +216,7 @@ private slots:
         client.SetBoundIP(QStringLiteral("127.0.0.1"));
         client.SetActive(true);
         VERIFY_THROWS_MESSAGE(ESocketError,
-                              QStringLiteral("Socket-Fehler # %1Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY),
+                              QStringLiteral("Socket-Fehler # %1: Host nicht gefunden.\r\n").arg(EAI_ADDRFAMILY),
                               client.Broadcast(QByteArray(102, 'n'), 9, QStringLiteral("::1")));
     }
 };

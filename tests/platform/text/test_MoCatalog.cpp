@@ -77,7 +77,7 @@ const QStringList WindowAndCodeTexts = {u"Rouzel v2"_s,
                                         u"Packet sent to %s"_s};
 
 // The platform layer's messages, written in German.
-const QStringList PlatformTexts = {u"Socket-Fehler # %d%s"_s,
+const QStringList PlatformTexts = {u"Socket-Fehler # %d: %s"_s,
                                    u"Host nicht gefunden."_s,
                                    u"Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet."_s,
                                    u"Es wurden nicht alle Bytes gesendet."_s,
@@ -310,7 +310,7 @@ private slots:
             QCOMPARE(packet.count(u'%'), 1);
             QCOMPARE(packet.count(QStringLiteral("%s")), 1);
         }
-        const QString socket = catalog.Find(u"Socket-Fehler # %d%s"_s);
+        const QString socket = catalog.Find(u"Socket-Fehler # %d: %s"_s);
         QVERIFY(!socket.isNull());
         QCOMPARE(socket.count(u'%'), 2);
         QVERIFY(socket.indexOf(QStringLiteral("%d")) >= 0);
