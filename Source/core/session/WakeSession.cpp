@@ -5,6 +5,7 @@
 #include "core/favourites/FileWatch.h"
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
+#include "core/session/RelayRuns.h"
 #include "platform/net/NetInterfaces.h"
 #include "platform/text/Catalog.h"
 
@@ -135,21 +136,63 @@ void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString&
     FClient.Broadcast(aPacket, aPort, aHost);
 }
 
+bool TWakeSession::RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone)
+{
+    if (FRelaysAside) {
+        if (!FRelayRuns)
+            FRelayRuns = std::make_unique<TRelayRuns>();
+        FRelayRuns->Start(std::move(aCall), std::move(aDone));
+        return true;
+    }
+    try {
+        aCall();
+    } catch (const Exception& e) {
+        aDone(false, e.Message());
+        return false;
+    }
+    aDone(true, QString());
+    return true;
+}
+
+qsizetype TWakeSession::RelayRunsPending() const
+{
+    return FRelayRuns ? FRelayRuns->Pending() : 0;
+}
+
 bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite)
 {
     // The relay's own settings choose its interfaces; the favourite's
     // destination and password go along.
-    try {
-        ::WakeThroughRelay(*FRemote, aFavourite.Relay(),
-                           TRelayWake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()});
-    } catch (const Exception& e) {
-        FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
-        return false;
+    const QString relay = aFavourite.Relay();
+    const TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    if (FRelaysAside)
+        FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
+    // A copy: the list may be read again before the outcome comes.
+    return RunRelay(
+        [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
+        [this, aMacAddress, favourite = aFavourite, scheduled = FScheduling](bool aDone, const QString& aError) {
+            RelayWakeDone(aDone, aError, aMacAddress, favourite, scheduled);
+        });
+}
+
+void TWakeSession::RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
+                                 const TRouzelFavouriteItem& aFavourite, bool aScheduled)
+{
+    if (aDone) {
+        FView->ShowStatusText(
+            gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
+        FView->FavouriteWoken(aFavourite);
+        return;
     }
-    FView->ShowStatusText(gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
-    FView->FavouriteWoken(aFavourite);
-    return true;
+    FSendErrors.append(aError);
+    FView->ShowStatusText(aError);
+    // Run here, the schedule reports its own failures when the call returns.
+    if (!FRelaysAside)
+        return;
+    if (aScheduled)
+        ScheduledWakeFailed(aFavourite.Name(), aError.trimmed());
+    else
+        FView->RelayFailed(gettext(QStringLiteral("The wake of %1 failed")).arg(aFavourite.Name()), aError);
 }
 
 bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
@@ -158,16 +201,26 @@ bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
         throw ERouzelFavouriteException(
             gettext(QStringLiteral("%1 has no shutdown destination: set one in the favourite's dialog."))
                 .arg(aFavourite.Name()));
-    try {
-        ShutDownThrough(*FRemote, aFavourite.Shutdown(), aFavourite.EffectiveShutdownCommand());
-    } catch (const Exception& e) {
-        FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
-        return false;
+    const QString destination = aFavourite.Shutdown();
+    const QString command = aFavourite.EffectiveShutdownCommand();
+    if (FRelaysAside)
+        FView->ShowStatusText(gettext(QStringLiteral("Asking %1 to shut down…")).arg(aFavourite.Name()));
+    return RunRelay(
+        [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
+        [this, favourite = aFavourite](bool aDone, const QString& aError) { ShutDownDone(aDone, aError, favourite); });
+}
+
+void TWakeSession::ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite)
+{
+    if (aDone) {
+        FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
+        FView->FavouriteShuttingDown(aFavourite);
+        return;
     }
-    FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
-    FView->FavouriteShuttingDown(aFavourite);
-    return true;
+    FSendErrors.append(aError);
+    FView->ShowStatusText(aError);
+    if (FRelaysAside)
+        FView->RelayFailed(gettext(QStringLiteral("The shutdown of %1 failed")).arg(aFavourite.Name()), aError);
 }
 
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,

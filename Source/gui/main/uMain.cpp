@@ -180,6 +180,7 @@ TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aPare
 {
     FSession = &aSession;
     FSession->SetView(*this);
+    FSession->SetRelaysAside(true);
     AttachSession();
 }
 
@@ -190,6 +191,8 @@ void TMainform::FormCreate(const QString& aSettingsDirectory, TFavouritesPrefetc
     FOwnSession = std::make_unique<TWakeSession>(*this, aSettingsDirectory);
     FSession = FOwnSession.get();
     FSession->SetFavouritesPrefetch(aPrefetch);
+    // ssh never holds up the window, the start-up sends' neither.
+    FSession->SetRelaysAside(true);
     // An error ends the sequence where it was raised; the window comes up with
     // what was built so far.
     try {
@@ -454,6 +457,14 @@ void TMainform::HandOver(const THandOver& aHandOver)
 void TMainform::ScheduledWakeFailed(const QString& aFavourite, const QString& aReason)
 {
     Notify(gettext(QStringLiteral("The scheduled wake of %1 failed")).arg(aFavourite), aReason);
+}
+
+void TMainform::RelayFailed(const QString& aSummary, const QString& aReason)
+{
+    Notify(aSummary, aReason);
+    // The outcome may come long after the command: a box where the user is.
+    if (isVisible())
+        ShowDefaultError(aReason);
 }
 
 void TMainform::PlaceWindow()

@@ -83,6 +83,7 @@ public:
     void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
     void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
     void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
+    void RelayFailed(const QString& aSummary, const QString& aReason) override;
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
