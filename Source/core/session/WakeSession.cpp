@@ -86,11 +86,11 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     } catch (const Exception& e) {
         FlushBatch();
         FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
+        FView->ShowErrorText(e.Message());
     } catch (const std::exception& e) {
         FlushBatch();
         FSendErrors.append(QString::fromLocal8Bit(e.what()));
-        FView->ShowStatusText(FSendErrors.back());
+        FView->ShowErrorText(FSendErrors.back());
     }
     return false;
 }
@@ -119,7 +119,7 @@ void TWakeSession::FlushBatch()
         }
         FSendErrors.append(errors[qsizetype(i)]);
         if (waiting[i].Wake == FWakes)
-            FView->ShowStatusText(errors[qsizetype(i)]);
+            FView->ShowErrorText(errors[qsizetype(i)]);
     }
 }
 
@@ -185,7 +185,7 @@ void TWakeSession::RelayWakeDone(bool aDone, const QString& aError, const QStrin
         return;
     }
     FSendErrors.append(aError);
-    FView->ShowStatusText(aError);
+    FView->ShowErrorText(aError);
     // Run here, the schedule reports its own failures when the call returns.
     if (!FRelaysAside)
         return;
@@ -218,7 +218,7 @@ void TWakeSession::ShutDownDone(bool aDone, const QString& aError, const TRouzel
         return;
     }
     FSendErrors.append(aError);
-    FView->ShowStatusText(aError);
+    FView->ShowErrorText(aError);
     if (FRelaysAside)
         FView->RelayFailed(gettext(QStringLiteral("The shutdown of %1 failed")).arg(aFavourite.Name()), aError);
 }
@@ -251,9 +251,9 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
     FlushBatch();
     FSendErrors += failures;
     if (failures.size() == aInterfaces.size())
-        FView->ShowStatusText(failures.join(QStringLiteral("; ")));
+        FView->ShowErrorText(failures.join(QStringLiteral("; ")));
     else
-        FView->ShowStatusText(gettext(QStringLiteral("%1, but not on every interface: %2"))
-                                  .arg(sent, failures.join(QStringLiteral("; "))));
+        FView->ShowErrorText(gettext(QStringLiteral("%1, but not on every interface: %2"))
+                                 .arg(sent, failures.join(QStringLiteral("; "))));
     return false;
 }

@@ -27,6 +27,8 @@ public:
     virtual void ShowMacText(const QString& aText) = 0;
     virtual void ShowOutputText(const QString& aText) = 0;
     virtual void ShowStatusText(const QString& aText) = 0;
+    // A failure's status text: a window keeps it until the user's next command.
+    virtual void ShowErrorText(const QString& aText) { ShowStatusText(aText); }
     virtual void LanguageApplied() {}
     virtual void FavouritesChanged() {}
     // A packet for aFavourite left on at least one way.

@@ -433,6 +433,7 @@ void TMainform::WakeFavourite(const QString& aName)
         return;
     // A copy: a reload during the send must not pull it away.
     const TRouzelFavouriteItem item = (*favourites)[index];
+    FErrorShown = false;
     try {
         ShowMacText(item.MAC());
         FSession->WakeUp(item.MAC(), &item);
@@ -447,6 +448,7 @@ void TMainform::HandOver(const THandOver& aHandOver)
         ShowFromTray();
     if (aHandOver.Arguments.isEmpty() || !FSession->Favourites())
         return;
+    FErrorShown = false;
     try {
         FSession->WakeFromCommandLine(TStartPara(QStringList{QStringLiteral("rouzel")} + aHandOver.Arguments));
     } catch (...) {
@@ -529,6 +531,7 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
 
 void TMainform::WakeUp(const QString& aMacAddress)
 {
+    FErrorShown = false;
     FSession->WakeUp(aMacAddress);
 }
 
@@ -544,7 +547,16 @@ void TMainform::ShowOutputText(const QString& aText)
 
 void TMainform::ShowStatusText(const QString& aText)
 {
+    // A wait's count or a later outcome must not hide a failure unread.
+    if (FErrorShown)
+        return;
     // Transport errors end in a line break; the 19-pixel bar shows one line.
+    FStatusText->SetFullText(OneLineText(aText));
+}
+
+void TMainform::ShowErrorText(const QString& aText)
+{
+    FErrorShown = true;
     FStatusText->SetFullText(OneLineText(aText));
 }
 
@@ -648,6 +660,7 @@ void TMainform::FavouriteShutDown()
         return;
     // The list may have been read again while the box was open.
     const qsizetype at = FSession->Favourites() ? FSession->Favourites()->IndexOfExactName(name) : -1;
+    FErrorShown = false;
     if (at >= 0)
         FSession->ShutDown((*FSession->Favourites())[at]);
 }
@@ -710,6 +723,7 @@ void TMainform::ShowAboutForm()
 
 void TMainform::Button_WakeUpClick()
 {
+    FErrorShown = false;
     FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 
@@ -746,6 +760,7 @@ void TMainform::ShutDown1Click()
 
 void TMainform::ListView_FavouriteDblClick()
 {
+    FErrorShown = false;
     FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 

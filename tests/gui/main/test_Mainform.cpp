@@ -150,6 +150,27 @@ private:
     std::thread FWatchdog;
 };
 
+// Refuses every run as an unreachable relay does.
+class TRefusingRunner final : public IRemoteRunner
+{
+public:
+    TRemoteResult Run(const QString&, const QString&, bool) override
+    {
+        return TRemoteResult{
+            true, false, 255, {}, QStringLiteral("ssh: connect to host nas port 22: No route to host")};
+    }
+};
+
+class TRecordingNotifier final : public INotifier
+{
+public:
+    QStringList Notes; // "summary: body"
+    void Notify(const QString& aSummary, const QString& aBody) override
+    {
+        Notes.append(aSummary + QStringLiteral(": ") + aBody);
+    }
+};
+
 qint64 IconKey(const QModelIndex& aIndex)
 {
     return aIndex.data(Qt::DecorationRole).value<QIcon>().cacheKey();
@@ -705,6 +726,38 @@ private slots:
         QTRY_COMPARE(Status(), QStringLiteral("Packet sent to 00:11:22:33:44:55 through nas"));
         QTRY_COMPARE(FMain->Session().RelayRunsPending(), 0);
         QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    // A failure stays in the status bar until the user's next command: the
+    // count of another favourite's wait does not hide it. A relay's failure,
+    // known only when ssh is done, also comes as a box and a notification.
+    void failureStaysUntilTheUserActs()
+    {
+        Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\n[Far]\nMAC=00:11:22:33:44:55\nRelay=nas\n");
+        auto notes = std::make_shared<TRecordingNotifier>();
+        FMain->SetNotifier(notes);
+        FMain->Session().SetRemoteRunner(std::make_shared<TRefusingRunner>());
+        qint64 now = 0;
+        FMain->Monitor().States().Clock = [&now] { return now; };
+        FMain->WakeFavourite(QStringLiteral("Office"));
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+
+        FMain->WakeFavourite(QStringLiteral("Far"));
+        const QString refused =
+            QStringLiteral("Could not reach nas through ssh: ssh: connect to host nas port 22: No route to host");
+        QTRY_COMPARE(Status(), refused);
+        QCOMPARE(Boxes().Errors, QStringList{refused + u'.'});
+        QCOMPARE(notes->Notes, QStringList{u"The wake of Far failed: "_s + refused});
+        for (now = 1000; now <= 3000; now += 1000) {
+            FMain->Monitor().Tick();
+            QCOMPARE(Status(), refused);
+        }
+        // The next command shows its own texts again.
+        FMain->WakeFavourite(QStringLiteral("Office"));
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+        now += 1000;
+        FMain->Monitor().Tick();
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 1 s"));
     }
 
     // A relayed favourite is probed through its relay; its context menu
