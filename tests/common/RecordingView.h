@@ -48,4 +48,14 @@ public:
     {
         ScheduleFailures.append(aFavourite + QStringLiteral(": ") + aReason);
     }
+    QStringList RelayFailures; // "summary: reason"
+    void RelayFailed(const QString& aSummary, const QString& aReason) override
+    {
+        RelayFailures.append(aSummary + QStringLiteral(": ") + aReason);
+    }
+    QStringList ShuttingDown;
+    void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override
+    {
+        ShuttingDown.append(aFavourite.Name());
+    }
 };

@@ -115,8 +115,12 @@ void TMachineMonitor::StartProbe(const TWaitTarget& aTarget)
     FInFlight.insert(aTarget.Name);
     // The verdict comes back queued; the destructor waits for the pool, so
     // this object outlives every call made there.
-    FPool->start([this, probe = FProbe, aTarget] {
-        const TProbeVerdict verdict = probe->ProbeVia(aTarget.Relay, aTarget.Address, aTarget.Mac);
+    // After a shutdown, the traffic that carried the command says nothing.
+    const qint64 maxAge = FStates.ShutDownAgeMs(aTarget.Name);
+    FPool->start([this, probe = FProbe, aTarget, maxAge] {
+        const TProbeVerdict verdict = maxAge >= 0
+                                          ? probe->ProbeFresh(aTarget.Relay, aTarget.Address, aTarget.Mac, maxAge)
+                                          : probe->ProbeVia(aTarget.Relay, aTarget.Address, aTarget.Mac);
         QMetaObject::invokeMethod(
             this,
             [this, name = aTarget.Name, verdict] {

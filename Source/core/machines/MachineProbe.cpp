@@ -132,7 +132,7 @@ std::optional<TNeighbour> TNetworkProbe::TableEntry(const QString& aAddress, qin
 
 #ifdef Q_OS_UNIX
 
-TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
+TProbeEvidence TNetworkProbe::Gather(const QString& aAddress, qint64 aMaxAgeMs)
 {
     TProbeEvidence evidence;
     if (FCancelled)
@@ -150,10 +150,18 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
 
     // A machine the kernel confirmed lately needs no packet.
     const qint64 start = SteadyMs();
+    const auto held = [](const TNeighbour& aEntry) {
+        return aEntry.State == TNeighbourState::Reachable || aEntry.State == TNeighbourState::Permanent ||
+               aEntry.State == TNeighbourState::NoArp;
+    };
+    // Whether the entry, from a table read within TableAgeMs, was confirmed
+    // inside the time that may say up.
+    const auto recent = [&](const TNeighbour& aEntry, qint64 aNow) {
+        return aMaxAgeMs < 0 ||
+               (aEntry.ConfirmedMsAgo >= 0 && aEntry.ConfirmedMsAgo + TableAgeMs < aMaxAgeMs + (aNow - start));
+    };
     evidence.Neighbour = TableEntry(targetText, start - TableAgeMs);
-    if (evidence.Neighbour && (evidence.Neighbour->State == TNeighbourState::Reachable ||
-                               evidence.Neighbour->State == TNeighbourState::Permanent ||
-                               evidence.Neighbour->State == TNeighbourState::NoArp))
+    if (evidence.Neighbour && held(*evidence.Neighbour) && recent(*evidence.Neighbour, start))
         return evidence;
 
     TProbeSockets sockets(target);
@@ -185,6 +193,8 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
     qint64 nextSend = -1;   // the next TCP attempt, once the address turned out to be routed
     qint64 answerWait = -1; // after the last attempt
     bool routed = false;
+    // The kernel will not check an entry it holds for confirmed: only answers tell.
+    bool answersOnly = false;
 
     while (!evidence.TcpAnswered && !evidence.EchoAnswered) {
         if (FCancelled)
@@ -197,13 +207,16 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
             evidence.Neighbour = TableEntry(targetText, qMax(now - TableAgeMs, sent + 1));
             const TNeighbour* entry = evidence.Neighbour ? &*evidence.Neighbour : nullptr;
             if (entry) {
-                if (entry->State == TNeighbourState::Reachable || entry->State == TNeighbourState::Permanent ||
-                    entry->State == TNeighbourState::NoArp)
-                    break;
                 if (NeighbourHasMachine(entry->State) && entry->ConfirmedMsAgo >= 0 &&
                     entry->ConfirmedMsAgo < now - sent) {
                     evidence.ConfirmedInRound = true;
                     break;
+                }
+                if (held(*entry) && recent(*entry, now))
+                    break;
+                if (held(*entry) && !answersOnly) {
+                    answersOnly = true;
+                    nextSend = now;
                 }
                 // Our resolution failed, or its first request went unanswered.
                 if (entry->State == TNeighbourState::Failed ||
@@ -215,7 +228,8 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
                 nextSend = now;
             }
         }
-        if (routed && nextPort < Ports.size() && now >= nextSend) {
+        const bool asking = routed || answersOnly;
+        if (asking && nextPort < Ports.size() && now >= nextSend) {
             if (!Budget.Take(FCancelled))
                 return evidence;
             connectTo(Ports[nextPort++]);
@@ -224,7 +238,7 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
                 answerWait = SteadyMs() + AnswerWaitMs;
             continue;
         }
-        if (routed && nextPort == Ports.size() && answerWait < 0)
+        if (asking && nextPort == Ports.size() && answerWait < 0)
             answerWait = now + AnswerWaitMs;
         // In short slices, so that a cancel and the table are seen soon.
         const TProbeSockets::TAnswers answers = sockets.Wait(100);
@@ -241,6 +255,9 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
             if (NeighbourHasMachine(last->State) && last->ConfirmedMsAgo >= 0 && last->ConfirmedMsAgo < now - sent)
                 evidence.ConfirmedInRound = true;
             evidence.Neighbour = last;
+            // Older than what may say up, and not confirmed since: it says nothing.
+            if (!evidence.ConfirmedInRound && held(*last) && !recent(*last, now))
+                evidence.Neighbour.reset();
         }
     }
     return evidence;
@@ -248,7 +265,7 @@ TProbeEvidence TNetworkProbe::Gather(const QString& aAddress)
 
 #else
 
-TProbeEvidence TNetworkProbe::Gather(const QString&)
+TProbeEvidence TNetworkProbe::Gather(const QString&, qint64)
 {
     return {};
 }
@@ -258,6 +275,14 @@ TProbeEvidence TNetworkProbe::Gather(const QString&)
 TProbeVerdict TNetworkProbe::Probe(const QString& aAddress, const QString& aMac)
 {
     return DecideMachineState(Gather(aAddress), aMac);
+}
+
+TProbeVerdict TNetworkProbe::ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
+                                        qint64 aMaxAgeMs)
+{
+    if (!aRelay.isEmpty())
+        return TProbeVerdict{};
+    return DecideMachineState(Gather(aAddress, qMax<qint64>(0, aMaxAgeMs)), aMac);
 }
 
 namespace {

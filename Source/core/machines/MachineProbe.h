@@ -95,6 +95,14 @@ public:
     {
         return aRelay.isEmpty() ? Probe(aAddress, aMac) : TProbeVerdict{};
     }
+    // The same, where only what was seen in the last aMaxAgeMs may say up:
+    // after a shutdown, the traffic that carried the command must not.
+    virtual TProbeVerdict ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
+                                     qint64 aMaxAgeMs)
+    {
+        Q_UNUSED(aMaxAgeMs);
+        return ProbeVia(aRelay, aAddress, aMac);
+    }
     // From another thread: a round running now or later ends soon, unanswered.
     virtual void Cancel() {}
 };
@@ -114,9 +122,14 @@ class TNetworkProbe final : public IMachineProbe
 {
 public:
     TProbeVerdict Probe(const QString& aAddress, const QString& aMac) override;
+    // An entry the kernel confirmed before aMaxAgeMs ago names no machine
+    // that is up: the round asks for answers as for a routed address.
+    TProbeVerdict ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
+                             qint64 aMaxAgeMs) override;
     void Cancel() override { FCancelled = true; }
     // The socket work alone, for the tests and the scan; any address.
-    TProbeEvidence Gather(const QString& aAddress);
+    // aMaxAgeMs >= 0: as for ProbeFresh.
+    TProbeEvidence Gather(const QString& aAddress, qint64 aMaxAgeMs = -1);
 
     QList<quint16> Ports{22, 445, 3389, 80};
     int SpacingMs = 300;

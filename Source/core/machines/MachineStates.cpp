@@ -188,6 +188,12 @@ void TMachineStates::ShuttingDown(const TWaitTarget& aTarget)
     SetState(aTarget.Name, TFavouriteState::ShuttingDown, QString(), QString());
 }
 
+qint64 TMachineStates::ShutDownAgeMs(const QString& aName) const
+{
+    const qsizetype at = WaitOf(aName);
+    return at >= 0 && FWaits[at].UntilDown ? qMax<qint64>(0, Clock() - FWaits[at].Start) : -1;
+}
+
 void TMachineStates::EndWait(qsizetype aIndex, bool aUp)
 {
     const TWait wait = FWaits.takeAt(aIndex);

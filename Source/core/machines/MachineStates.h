@@ -67,6 +67,9 @@ public:
     // Ends the waits whose time is over, and shows the latest wait's count.
     void Tick();
     bool Waiting() const { return !FWaits.isEmpty(); }
+    // While aName's shutdown is waited for: milliseconds since the command,
+    // the age beyond which nothing may say it is up. Else -1.
+    qint64 ShutDownAgeMs(const QString& aName) const;
 
     // The texts of the list's tooltip and the status bar.
     static QString ToolTip(const TStateRecord& aRecord);

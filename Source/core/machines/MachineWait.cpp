@@ -48,8 +48,11 @@ QList<TWaitOutcome> TMachineWait::Run(const QList<TWaitTarget>& aTargets, int aS
             const qsizetype i = queue.front();
             queue.pop_front();
             const TWaitTarget target = outcomes[i].Target;
+            const qint64 age = Clock() - start;
             guard.unlock();
-            const TProbeVerdict verdict = FProbe.ProbeVia(target.Relay, target.Address, target.Mac);
+            // The wait begins as the shutdown's ssh ends: its traffic says nothing.
+            const TProbeVerdict verdict = UntilDown ? FProbe.ProbeFresh(target.Relay, target.Address, target.Mac, age)
+                                                    : FProbe.ProbeVia(target.Relay, target.Address, target.Mac);
             guard.lock();
             tasks[i].Running = false;
             // A round cut short by the end says nothing.

@@ -42,7 +42,8 @@ public:
     explicit TMachineWait(IMachineProbe& aProbe);
 
     QList<TWaitOutcome> Run(const QList<TWaitTarget>& aTargets, int aSeconds);
-    // Waits the same way until every target no longer answers.
+    // Waits the same way until every target no longer answers; only what is
+    // seen after the wait began may say a target is up.
     bool UntilDown = false;
 
     // Milliseconds on a steady clock, and the progress (the names still

@@ -701,6 +701,14 @@ TProbeVerdict TRelayProbe::ProbeVia(const QString& aRelay, const QString& aAddre
     }
 }
 
+TProbeVerdict TRelayProbe::ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
+                                      qint64 aMaxAgeMs)
+{
+    if (!aRelay.isEmpty())
+        return ProbeVia(aRelay, aAddress, aMac);
+    return FLocal ? FLocal->ProbeFresh(aRelay, aAddress, aMac, aMaxAgeMs) : TProbeVerdict{};
+}
+
 void TRelayProbe::Cancel()
 {
     if (FLocal)

@@ -157,6 +157,9 @@ public:
     TRelayProbe(std::shared_ptr<IRemoteRunner> aRunner, std::shared_ptr<IMachineProbe> aLocal);
     TProbeVerdict Probe(const QString& aAddress, const QString& aMac) override;
     TProbeVerdict ProbeVia(const QString& aRelay, const QString& aAddress, const QString& aMac) override;
+    // A relay's probe has no such limit: through a relay, as ProbeVia.
+    TProbeVerdict ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
+                             qint64 aMaxAgeMs) override;
     void Cancel() override;
 
 private:

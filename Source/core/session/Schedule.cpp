@@ -4,6 +4,7 @@
 #include "platform/system/Log.h"
 #include "platform/text/TimeText.h"
 
+#include <QScopedValueRollback>
 #include <cstdlib>
 
 namespace {
@@ -53,10 +54,15 @@ void TWakeSession::SendOnSchedule(const QDateTime& aTime)
         FView->ShowStatusText(QStringLiteral("MinutesBetween: ") + QString::number(minutes) + QStringLiteral("Send: ") +
                               FormatLongTime(aTime.time()));
         FView->ShowMacText(item.MAC());
-        // The next status text hides a failed send; the log keeps it.
-        if (!WakeUp(item.MAC(), &item)) {
-            qCWarning(RouzelLog).noquote() << item.Name() + QStringLiteral(": ") + FSendErrors.back().trimmed();
-            FView->ScheduledWakeFailed(item.Name(), FSendErrors.back().trimmed());
-        }
+        const QScopedValueRollback<bool> scheduling(FScheduling, true);
+        if (!WakeUp(item.MAC(), &item))
+            ScheduledWakeFailed(item.Name(), FSendErrors.back().trimmed());
     }
+}
+
+void TWakeSession::ScheduledWakeFailed(const QString& aName, const QString& aError)
+{
+    // The next status text hides a failed send; the log keeps it.
+    qCWarning(RouzelLog).noquote() << aName + QStringLiteral(": ") + aError;
+    FView->ScheduledWakeFailed(aName, aError);
 }

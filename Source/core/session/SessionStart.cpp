@@ -19,13 +19,13 @@ void TWakeSession::ShutDownNamed(const TStartPara& aParams)
             ShutDown(*item);
         } catch (const Exception& e) {
             FSendErrors.append(e.Message());
-            FView->ShowStatusText(e.Message());
+            FView->ShowErrorText(e.Message());
         }
     }
     if (named.isEmpty()) {
         const QString file = QDir::toNativeSeparators(FavouritesFileName());
         FSendErrors.append(gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
-        FView->ShowStatusText(FSendErrors.back());
+        FView->ShowErrorText(FSendErrors.back());
     }
 }
 
@@ -112,7 +112,7 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
             FSendErrors.append(
                 all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)
                     : gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
-            FView->ShowStatusText(FSendErrors.back());
+            FView->ShowErrorText(FSendErrors.back());
         }
     }
 }

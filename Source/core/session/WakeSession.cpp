@@ -5,6 +5,7 @@
 #include "core/favourites/FileWatch.h"
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
+#include "core/session/RelayRuns.h"
 #include "platform/net/NetInterfaces.h"
 #include "platform/text/Catalog.h"
 
@@ -30,7 +31,13 @@ QString TWakeSession::FavouritesFileIn(const QString& aSettingsDirectory)
     return WithSlash(aSettingsDirectory) + QStringLiteral("Favourites.ini");
 }
 
-TWakeSession::~TWakeSession() = default;
+TWakeSession::~TWakeSession()
+{
+    // Outcomes no longer have a view: the relays' runs end now rather than
+    // when ssh gives up.
+    if (FRelayRuns && FRelayRuns->Pending() > 0 && FRemote)
+        FRemote->Cancel();
+}
 
 bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite)
 {
@@ -85,11 +92,11 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
     } catch (const Exception& e) {
         FlushBatch();
         FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
+        FView->ShowErrorText(e.Message());
     } catch (const std::exception& e) {
         FlushBatch();
         FSendErrors.append(QString::fromLocal8Bit(e.what()));
-        FView->ShowStatusText(FSendErrors.back());
+        FView->ShowErrorText(FSendErrors.back());
     }
     return false;
 }
@@ -118,7 +125,7 @@ void TWakeSession::FlushBatch()
         }
         FSendErrors.append(errors[qsizetype(i)]);
         if (waiting[i].Wake == FWakes)
-            FView->ShowStatusText(errors[qsizetype(i)]);
+            FView->ShowErrorText(errors[qsizetype(i)]);
     }
 }
 
@@ -135,21 +142,63 @@ void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString&
     FClient.Broadcast(aPacket, aPort, aHost);
 }
 
+bool TWakeSession::RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone)
+{
+    if (FRelaysAside) {
+        if (!FRelayRuns)
+            FRelayRuns = std::make_unique<TRelayRuns>();
+        FRelayRuns->Start(std::move(aCall), std::move(aDone));
+        return true;
+    }
+    try {
+        aCall();
+    } catch (const Exception& e) {
+        aDone(false, e.Message());
+        return false;
+    }
+    aDone(true, QString());
+    return true;
+}
+
+qsizetype TWakeSession::RelayRunsPending() const
+{
+    return FRelayRuns ? FRelayRuns->Pending() : 0;
+}
+
 bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite)
 {
     // The relay's own settings choose its interfaces; the favourite's
     // destination and password go along.
-    try {
-        ::WakeThroughRelay(*FRemote, aFavourite.Relay(),
-                           TRelayWake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()});
-    } catch (const Exception& e) {
-        FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
-        return false;
+    const QString relay = aFavourite.Relay();
+    const TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    if (FRelaysAside)
+        FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
+    // A copy: the list may be read again before the outcome comes.
+    return RunRelay(
+        [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
+        [this, aMacAddress, favourite = aFavourite, scheduled = FScheduling](bool aDone, const QString& aError) {
+            RelayWakeDone(aDone, aError, aMacAddress, favourite, scheduled);
+        });
+}
+
+void TWakeSession::RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
+                                 const TRouzelFavouriteItem& aFavourite, bool aScheduled)
+{
+    if (aDone) {
+        FView->ShowStatusText(
+            gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
+        FView->FavouriteWoken(aFavourite);
+        return;
     }
-    FView->ShowStatusText(gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
-    FView->FavouriteWoken(aFavourite);
-    return true;
+    FSendErrors.append(aError);
+    FView->ShowErrorText(aError);
+    // Run here, the schedule reports its own failures when the call returns.
+    if (!FRelaysAside)
+        return;
+    if (aScheduled)
+        ScheduledWakeFailed(aFavourite.Name(), aError.trimmed());
+    else
+        FView->RelayFailed(gettext(QStringLiteral("The wake of %1 failed")).arg(aFavourite.Name()), aError);
 }
 
 void TWakeSession::CheckShutDown(const TRouzelFavouriteItem& aFavourite)
@@ -163,16 +212,26 @@ void TWakeSession::CheckShutDown(const TRouzelFavouriteItem& aFavourite)
 bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
 {
     CheckShutDown(aFavourite);
-    try {
-        ShutDownThrough(*FRemote, aFavourite.Shutdown(), aFavourite.EffectiveShutdownCommand());
-    } catch (const Exception& e) {
-        FSendErrors.append(e.Message());
-        FView->ShowStatusText(e.Message());
-        return false;
+    const QString destination = aFavourite.Shutdown();
+    const QString command = aFavourite.EffectiveShutdownCommand();
+    if (FRelaysAside)
+        FView->ShowStatusText(gettext(QStringLiteral("Asking %1 to shut down…")).arg(aFavourite.Name()));
+    return RunRelay(
+        [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
+        [this, favourite = aFavourite](bool aDone, const QString& aError) { ShutDownDone(aDone, aError, favourite); });
+}
+
+void TWakeSession::ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite)
+{
+    if (aDone) {
+        FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
+        FView->FavouriteShuttingDown(aFavourite);
+        return;
     }
-    FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
-    FView->FavouriteShuttingDown(aFavourite);
-    return true;
+    FSendErrors.append(aError);
+    FView->ShowErrorText(aError);
+    if (FRelaysAside)
+        FView->RelayFailed(gettext(QStringLiteral("The shutdown of %1 failed")).arg(aFavourite.Name()), aError);
 }
 
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
@@ -203,9 +262,9 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
     FlushBatch();
     FSendErrors += failures;
     if (failures.size() == aInterfaces.size())
-        FView->ShowStatusText(failures.join(QStringLiteral("; ")));
+        FView->ShowErrorText(failures.join(QStringLiteral("; ")));
     else
-        FView->ShowStatusText(gettext(QStringLiteral("%1, but not on every interface: %2"))
-                                  .arg(sent, failures.join(QStringLiteral("; "))));
+        FView->ShowErrorText(gettext(QStringLiteral("%1, but not on every interface: %2"))
+                                 .arg(sent, failures.join(QStringLiteral("; "))));
     return false;
 }

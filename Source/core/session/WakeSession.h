@@ -27,6 +27,8 @@ public:
     virtual void ShowMacText(const QString& aText) = 0;
     virtual void ShowOutputText(const QString& aText) = 0;
     virtual void ShowStatusText(const QString& aText) = 0;
+    // A failure's status text: a window keeps it until the user's next command.
+    virtual void ShowErrorText(const QString& aText) { ShowStatusText(aText); }
     virtual void LanguageApplied() {}
     virtual void FavouritesChanged() {}
     // A packet for aFavourite left on at least one way.
@@ -39,6 +41,14 @@ public:
     }
     // The shutdown command for aFavourite ran.
     virtual void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
+    // A wake or shutdown the user asked for failed at a relay or the
+    // shutdown destination: aSummary says which, aReason is ssh's (already
+    // the status text).
+    virtual void RelayFailed(const QString& aSummary, const QString& aReason)
+    {
+        Q_UNUSED(aSummary);
+        Q_UNUSED(aReason);
+    }
 };
 
 struct TFoundMachine;
@@ -54,6 +64,7 @@ struct TFoundMachineAdds
 // favourites, every send and the start-up sequence.
 class TFavouritesPrefetch;
 class TFileWatch;
+class TRelayRuns;
 
 class TWakeSession
 {
@@ -108,7 +119,9 @@ public:
     // become the status text and the result false. A favourite's own host,
     // port and SecureOn password take the place of the settings'. With
     // allInterfaces and no bound address, one datagram goes out per interface.
-    // A favourite with a Relay is sent by the relay, through ssh.
+    // A favourite with a Relay is sent by the relay, through ssh; with
+    // relays aside the result is true once that is under way, and the
+    // outcome is reported when it is known.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
     // WAKE and a double-click below the rows: the text of the MAC field. While it holds the
     // selected favourite's MAC, that favourite is woken with its own
@@ -117,11 +130,19 @@ public:
 
     // Runs aFavourite's ShutdownCommand at its Shutdown destination through
     // ssh. Raises ERouzelFavouriteException when it has no destination; a
-    // failure of ssh becomes the status text, a send error and the result false.
+    // failure of ssh becomes the status text, a send error and the result
+    // false (with relays aside: reported when it is known).
     bool ShutDown(const TRouzelFavouriteItem& aFavourite);
     // Raises ShutDown's error for a favourite without a destination, so a
     // window can tell before it asks.
     static void CheckShutDown(const TRouzelFavouriteItem& aFavourite);
+    // With aAside (a window), ssh for a relayed wake or a shutdown runs on a
+    // thread of its own and the call returns at once; the outcome comes to
+    // the view on this thread through its event loop. Without (a silent
+    // start), the call returns when ssh is done.
+    void SetRelaysAside(bool aAside) { FRelaysAside = aAside; }
+    // Relayed wakes and shutdowns under way whose outcome is not reported yet.
+    qsizetype RelayRunsPending() const;
     // What runs commands on other machines (ssh unless a test hands in another).
     IRemoteRunner& RemoteRunner() const { return *FRemote; }
     void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }
@@ -177,6 +198,14 @@ private:
     // One datagram, over the batch's sockets while there is a batch.
     void Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp);
     bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
+    // Runs aCall here or aside and hands its outcome to aDone; the result
+    // is false only for a failure known now.
+    bool RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone);
+    void RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
+                       const TRouzelFavouriteItem& aFavourite, bool aScheduled);
+    void ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite);
+    // The log and the view learn of a scheduled wake that failed.
+    void ScheduledWakeFailed(const QString& aName, const QString& aError);
     void ShutDownNamed(const TStartPara& aParams);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
@@ -206,6 +235,9 @@ private:
     std::vector<TWaitingWake> FWaitingWakes;
     quint64 FWakes = 0; // wakes that got as far as a packet
     std::shared_ptr<IRemoteRunner> FRemote;
+    bool FRelaysAside = false;
+    bool FScheduling = false; // while the schedule sends
+    std::unique_ptr<TRelayRuns> FRelayRuns;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;

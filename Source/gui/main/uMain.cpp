@@ -180,6 +180,7 @@ TMainform::TMainform(TWakeSession& aSession, QWidget* aParent) : TMainform(aPare
 {
     FSession = &aSession;
     FSession->SetView(*this);
+    FSession->SetRelaysAside(true);
     AttachSession();
 }
 
@@ -190,6 +191,8 @@ void TMainform::FormCreate(const QString& aSettingsDirectory, TFavouritesPrefetc
     FOwnSession = std::make_unique<TWakeSession>(*this, aSettingsDirectory);
     FSession = FOwnSession.get();
     FSession->SetFavouritesPrefetch(aPrefetch);
+    // ssh never holds up the window, the start-up sends' neither.
+    FSession->SetRelaysAside(true);
     // An error ends the sequence where it was raised; the window comes up with
     // what was built so far.
     try {
@@ -458,6 +461,7 @@ void TMainform::WakeFavourite(const QString& aName)
         return;
     // A copy: a reload during the send must not pull it away.
     const TRouzelFavouriteItem item = (*favourites)[index];
+    FErrorShown = false;
     try {
         ShowMacText(item.MAC());
         FSession->WakeUp(item.MAC(), &item);
@@ -472,6 +476,7 @@ void TMainform::HandOver(const THandOver& aHandOver)
         ShowFromTray();
     if (aHandOver.Arguments.isEmpty() || !FSession->Favourites())
         return;
+    FErrorShown = false;
     try {
         FSession->WakeFromCommandLine(TStartPara(QStringList{QStringLiteral("rouzel")} + aHandOver.Arguments));
     } catch (...) {
@@ -482,6 +487,14 @@ void TMainform::HandOver(const THandOver& aHandOver)
 void TMainform::ScheduledWakeFailed(const QString& aFavourite, const QString& aReason)
 {
     Notify(gettext(QStringLiteral("The scheduled wake of %1 failed")).arg(aFavourite), aReason);
+}
+
+void TMainform::RelayFailed(const QString& aSummary, const QString& aReason)
+{
+    Notify(aSummary, aReason);
+    // The outcome may come long after the command: a box where the user is.
+    if (isVisible())
+        ShowDefaultError(aReason);
 }
 
 void TMainform::PlaceWindow()
@@ -551,6 +564,7 @@ bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
 
 void TMainform::WakeUp(const QString& aMacAddress)
 {
+    FErrorShown = false;
     FSession->WakeUp(aMacAddress);
 }
 
@@ -566,7 +580,16 @@ void TMainform::ShowOutputText(const QString& aText)
 
 void TMainform::ShowStatusText(const QString& aText)
 {
+    // A wait's count or a later outcome must not hide a failure unread.
+    if (FErrorShown)
+        return;
     // Transport errors end in a line break; the 19-pixel bar shows one line.
+    FStatusText->SetFullText(OneLineText(aText));
+}
+
+void TMainform::ShowErrorText(const QString& aText)
+{
+    FErrorShown = true;
     FStatusText->SetFullText(OneLineText(aText));
 }
 
@@ -673,6 +696,7 @@ void TMainform::FavouriteShutDown()
         return;
     // The list may have been read again while the box was open.
     const qsizetype at = FSession->Favourites() ? FSession->Favourites()->IndexOfExactName(name) : -1;
+    FErrorShown = false;
     if (at >= 0)
         FSession->ShutDown((*FSession->Favourites())[at]);
 }
@@ -735,6 +759,7 @@ void TMainform::ShowAboutForm()
 
 void TMainform::Button_WakeUpClick()
 {
+    FErrorShown = false;
     FSession->WakeField(ui->MaskEdit_MAC->Text(), SelectedFavourite());
 }
 
@@ -771,6 +796,7 @@ void TMainform::ShutDown1Click()
 
 void TMainform::ListView_FavouriteDblClick(const QModelIndex& aIndex)
 {
+    FErrorShown = false;
     auto* model = qobject_cast<TFavouritesModel*>(ui->ListView_Favourite->model());
     const TRouzelFavouriteItem* clicked = model && aIndex.isValid() ? model->Favourite(aIndex) : nullptr;
     if (!clicked) {

@@ -82,10 +82,12 @@ public:
     void ShowMacText(const QString& aText) override;
     void ShowOutputText(const QString& aText) override;
     void ShowStatusText(const QString& aText) override;
+    void ShowErrorText(const QString& aText) override;
     void LanguageApplied() override;
     void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) override;
     void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason) override;
     void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) override;
+    void RelayFailed(const QString& aSummary, const QString& aReason) override;
 
     void setVisible(bool aVisible) override;
 
@@ -154,6 +156,7 @@ private:
     QString FEditingName;          // the favourite the dialog edits; null for a new one
     TKeptSelection FKeptSelection; // across a reload of the list
     TElidedLabel* FStatusText = nullptr;
+    bool FErrorShown = false; // the status bar holds a failure until the user's next command
     QLabel* FEmptyHint = nullptr;
     TMachineMonitor* FMonitor = nullptr;
     QTimer* Timer2s = nullptr;

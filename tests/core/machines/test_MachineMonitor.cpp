@@ -80,6 +80,32 @@ private:
     bool FReleased = false;
 };
 
+// Records the age limit of each round (-1: none) and answers down.
+class TAgeProbe final : public IMachineProbe
+{
+public:
+    TProbeVerdict Probe(const QString&, const QString&) override { return Record(-1); }
+    TProbeVerdict ProbeFresh(const QString&, const QString&, const QString&, qint64 aMaxAgeMs) override
+    {
+        return Record(aMaxAgeMs);
+    }
+    QList<qint64> Ages()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FAges;
+    }
+
+private:
+    TProbeVerdict Record(qint64 aAge)
+    {
+        const QMutexLocker lock(&FMutex);
+        FAges.append(aAge);
+        return Verdict(TMachineState::Down, "no answer");
+    }
+    QMutex FMutex;
+    QList<qint64> FAges;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TFavouriteState)
@@ -239,6 +265,29 @@ private slots:
         QCOMPARE(texts.at(1).at(0).toString(), u"Office did not answer within 5 s"_s);
         QCOMPARE(outcomes.count(), 1);
         QCOMPARE(outcomes.at(0).at(0).toString(), u"Office did not answer within 5 s"_s);
+    }
+
+    // While a shutdown is waited for, a round may take only what came after
+    // the command as a sign of life; other rounds take what the table holds.
+    void shutdownWaitTakesOnlyNewerAnswers()
+    {
+        auto probe = std::make_shared<TAgeProbe>();
+        TMachineMonitor monitor(probe);
+        UseFakeClocks(monitor.States());
+        monitor.SetTargetSource([] { return QList<TWaitTarget>{Office}; });
+        monitor.SetActive(true);
+        QTRY_VERIFY(!monitor.Probing());
+        FNow = 20000;
+        monitor.ShuttingDown(Office);
+        FNow = 31000;
+        monitor.Tick();
+        QTRY_VERIFY(!monitor.Probing());
+        QCOMPARE(probe->Ages(), (QList<qint64>{-1, 11000}));
+        QCOMPARE(monitor.States().State(Office.Name)->State, TFavouriteState::Down);
+        FNow = 45000;
+        monitor.Tick();
+        QTRY_VERIFY(!monitor.Probing());
+        QCOMPARE(probe->Ages(), (QList<qint64>{-1, 11000, -1}));
     }
 };
 

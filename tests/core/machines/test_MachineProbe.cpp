@@ -282,26 +282,37 @@ private slots:
     {
         QTest::addColumn<QList<TNeighbourState>>("states"); // one a read, the last repeating
         QTest::addColumn<qint64>("confirmedAgo");           // of the last read; -1 none
+        QTest::addColumn<qint64>("maxAge");                 // what may say up; -1 any
         QTest::addColumn<bool>("sent");
         QTest::addColumn<TMachineState>("result");
         using S = TNeighbourState;
         using M = TMachineState;
-        QTest::newRow("reachable: nothing to send") << QList<S>{S::Reachable} << -1LL << false << M::Up;
+        QTest::newRow("reachable: nothing to send") << QList<S>{S::Reachable} << -1LL << -1LL << false << M::Up;
         QTest::newRow("stale, then checked again")
-            << QList<S>{S::Stale, S::Delay, S::Delay, S::Probe, S::Reachable} << -1LL << true << M::Up;
+            << QList<S>{S::Stale, S::Delay, S::Delay, S::Probe, S::Reachable} << -1LL << -1LL << true << M::Up;
         QTest::newRow("stale, confirmed in the round")
-            << QList<S>{S::Stale, S::Delay, S::Stale} << 0LL << true << M::Up;
+            << QList<S>{S::Stale, S::Delay, S::Stale} << 0LL << -1LL << true << M::Up;
         QTest::newRow("stale, then gone")
-            << QList<S>{S::Stale, S::Delay, S::Probe, S::Failed} << -1LL << true << M::Down;
+            << QList<S>{S::Stale, S::Delay, S::Probe, S::Failed} << -1LL << -1LL << true << M::Down;
         QTest::newRow("resolution fails")
-            << QList<S>{S::Failed, S::Incomplete, S::Incomplete, S::Failed} << -1LL << true << M::Down;
+            << QList<S>{S::Failed, S::Incomplete, S::Incomplete, S::Failed} << -1LL << -1LL << true << M::Down;
         QTest::newRow("never checked again within the round")
-            << QList<S>{S::Stale, S::Delay} << 60000LL << true << M::Unsettled;
+            << QList<S>{S::Stale, S::Delay} << 60000LL << -1LL << true << M::Unsettled;
+        // After a shutdown: the entry its own ssh traffic freshened, which the
+        // kernel holds for confirmed and will not check, is no answer.
+        QTest::newRow("reachable since before the limit")
+            << QList<S>{S::Reachable} << 1500LL << 1000LL << true << M::Down;
+        QTest::newRow("reachable, confirmed within the limit")
+            << QList<S>{S::Reachable} << 200LL << 1000LL << false << M::Up;
+        QTest::newRow("reachable, the age not told") << QList<S>{S::Reachable} << -1LL << 1000LL << true << M::Down;
+        QTest::newRow("stale, confirmed in the round after the limit")
+            << QList<S>{S::Stale, S::Delay, S::Stale} << 0LL << 1000LL << true << M::Up;
     }
     void roundWaitsForTheKernel()
     {
         QFETCH(QList<TNeighbourState>, states);
         QFETCH(qint64, confirmedAgo);
+        QFETCH(qint64, maxAge);
         QFETCH(bool, sent);
         const TSilentPort port;
         QVERIFY(port.Number() != 0);
@@ -316,6 +327,7 @@ private slots:
         probe.Ports = {port.Number()};
         probe.TableAgeMs = 20;
         probe.RoundLimitMs = 1500;
+        probe.AnswerWaitMs = 300;
         int reads = 0;
         probe.ReadTable = [&] {
             const TNeighbourState state = states.value(qMin<qsizetype>(reads++, states.size() - 1));
@@ -325,7 +337,7 @@ private slots:
                 entry.ConfirmedMsAgo = confirmedAgo;
             return QList<TNeighbour>{entry};
         };
-        const TProbeEvidence evidence = probe.Gather(QStringLiteral("127.0.0.1"));
+        const TProbeEvidence evidence = probe.Gather(QStringLiteral("127.0.0.1"), maxAge);
         QCOMPARE(evidence.Sent, sent);
         QVERIFY(!evidence.TcpAnswered);
         QVERIFY2(reads >= states.size(), qPrintable(QString::number(reads)));
@@ -496,6 +508,36 @@ private slots:
         for (const TWaitOutcome& outcome : outcomes)
             QVERIFY(outcome.AfterMs >= 0);
         QCOMPARE(probe.Calls().size(), 22);
+    }
+
+    // -shutdown -wait: the table that the shutdown's own traffic freshened
+    // says up; only a round that takes nothing older than the wait may decide.
+    void shutdownWaitTakesOnlyNewerAnswers()
+    {
+        class TFreshensProbe final : public IMachineProbe
+        {
+        public:
+            std::atomic<qint64> Age{-2};
+            TProbeVerdict Probe(const QString&, const QString&) override
+            {
+                return {TMachineState::Up, QStringLiteral("neighbour table"), QString()};
+            }
+            TProbeVerdict ProbeFresh(const QString&, const QString&, const QString&, qint64 aMaxAgeMs) override
+            {
+                Age = aMaxAgeMs;
+                return {TMachineState::Down, QStringLiteral("no answer"), QString()};
+            }
+        };
+        for (const bool untilDown : {true, false}) {
+            TFreshensProbe probe;
+            TMachineWait wait(probe);
+            wait.UntilDown = untilDown;
+            const QList<TWaitOutcome> outcomes =
+                wait.Run({{QStringLiteral("Office"), QStringLiteral("10.0.0.5"), FavMac}}, 0);
+            QCOMPARE(outcomes[0].AfterMs >= 0, true);
+            QCOMPARE(outcomes[0].Verdict.State, untilDown ? TMachineState::Down : TMachineState::Up);
+            QCOMPARE(probe.Age >= 0, untilDown);
+        }
     }
 
     // At the end a round still running is cut short, and says nothing.

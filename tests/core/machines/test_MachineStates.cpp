@@ -15,7 +15,7 @@ namespace {
 struct TStep
 {
     qint64 At;
-    char Kind; // 'w' wake, 'p' probe verdict, 't' tick
+    char Kind; // 'w' wake, 's' shutdown, 'p' probe verdict, 't' tick
     TMachineState Verdict = TMachineState::Unknown;
     const char* How = "";
 };
@@ -104,6 +104,16 @@ private slots:
         QTest::newRow("no machine's address")
             << 120 << QList<TStep>{{0, 'p', S::NoMachineAddress, "not a machine's address"}} << QStringList{}
             << TFavouriteState::Unknown << QStringLiteral("not a machine's address");
+        // A shutdown's wait: over once nothing answers; at its time, the
+        // state is what was seen last, never "shutting down" for good.
+        QTest::newRow("shut down")
+            << 30 << QList<TStep>{{0, 's'}, {5000, 'p', S::Up, "TCP"}, {11000, 'p', S::Down, "no answer"}, {12000, 't'}}
+            << QStringList{QStringLiteral("Office is down (after 11 s)")} << TFavouriteState::Down
+            << QStringLiteral("no answer");
+        QTest::newRow("still answers after a shutdown")
+            << 30 << QList<TStep>{{0, 's'}, {10000, 'p', S::Up, "TCP"}, {20000, 'p', S::Up, "TCP"}, {30000, 't'}}
+            << QStringList{QStringLiteral("Office still answers after 30 s")} << TFavouriteState::Up
+            << QStringLiteral("TCP");
     }
     void waitAfterAWake()
     {
@@ -122,6 +132,8 @@ private slots:
             FNow = step.At;
             if (step.Kind == 'w')
                 states.Woken(Office);
+            else if (step.Kind == 's')
+                states.ShuttingDown(Office);
             else if (step.Kind == 'p')
                 states.Probed(Office.Name, Verdict(step.Verdict, step.How));
             else

@@ -7,6 +7,7 @@
 #include "gui/widgets/Contrast.h"
 
 #include "core/remote/Relay.h"
+#include "gui/tray/InstanceServer.h"
 #include "core/settings/uConfig.h"
 #include "platform/text/Catalog.h"
 
@@ -27,7 +28,11 @@
 #include <QStyleOption>
 #include <QTimeEdit>
 #include "gui/widgets/FavouritesView.h"
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QWaitCondition>
 #include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -87,6 +92,83 @@ private:
     QMutex FMutex;
     QByteArray FProbeOut;
     QStringList FCalls;
+};
+
+// Holds every run until released, as ssh does with a relay that accepts the
+// connection and stalls; lets go by itself after aMs so that a window that
+// waits for it fails the test rather than hanging it.
+class TStallingRunner final : public IRemoteRunner
+{
+public:
+    explicit TStallingRunner(int aMs)
+        : FWatchdog([this, aMs] {
+              QMutexLocker lock(&FMutex);
+              QDeadlineTimer deadline(aMs);
+              while (!FReleased && FChanged.wait(&FMutex, deadline)) {
+              }
+              FReleased = true;
+              FChanged.wakeAll();
+          })
+    {
+    }
+    ~TStallingRunner() override
+    {
+        Release();
+        FWatchdog.join();
+    }
+    TRemoteResult Run(const QString&, const QString&, bool, const QByteArray&) override
+    {
+        QMutexLocker lock(&FMutex);
+        ++FInside;
+        while (!FReleased)
+            FChanged.wait(&FMutex);
+        --FInside;
+        return TRemoteResult{true, false, 0, QByteArray(), QString()};
+    }
+    void Release()
+    {
+        const QMutexLocker lock(&FMutex);
+        FReleased = true;
+        FChanged.wakeAll();
+    }
+    bool Released()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FReleased;
+    }
+    int Inside()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FInside;
+    }
+
+private:
+    QMutex FMutex;
+    QWaitCondition FChanged;
+    bool FReleased = false;
+    int FInside = 0;
+    std::thread FWatchdog;
+};
+
+// Refuses every run as an unreachable relay does.
+class TRefusingRunner final : public IRemoteRunner
+{
+public:
+    TRemoteResult Run(const QString&, const QString&, bool, const QByteArray&) override
+    {
+        return TRemoteResult{
+            true, false, 255, {}, QStringLiteral("ssh: connect to host nas port 22: No route to host")};
+    }
+};
+
+class TRecordingNotifier final : public INotifier
+{
+public:
+    QStringList Notes; // "summary: body"
+    void Notify(const QString& aSummary, const QString& aBody) override
+    {
+        Notes.append(aSummary + QStringLiteral(": ") + aBody);
+    }
 };
 
 qint64 IconKey(const QModelIndex& aIndex)
@@ -684,6 +766,71 @@ private slots:
         UseLanguage(QStringLiteral("en"));
     }
 
+    // ssh for a relayed favourite never holds up the window: a later start's
+    // hand-over is answered while it runs, and each outcome comes after.
+    void relayRunsAsideOfTheWindow()
+    {
+        Start("[Far]\nMAC=00:11:22:33:44:55\nRelay=nas\n");
+        auto runner = std::make_shared<TStallingRunner>(20000);
+        FMain->Session().SetRemoteRunner(runner);
+        const QTemporaryDir sockets;
+        const QString socket = sockets.filePath(QStringLiteral("instance"));
+        TInstanceServer server;
+        QVERIFY(server.Listen(socket));
+        connect(&server, &TInstanceServer::HandedOver, FMain.get(), &TMainform::HandOver);
+
+        FMain->WakeFavourite(QStringLiteral("Far"));
+        QCOMPARE(Status(), QStringLiteral("Sending to 00:11:22:33:44:55 through nas…"));
+        QTRY_COMPARE(runner->Inside(), 1);
+        std::atomic<int> handedOver{-1};
+        std::thread later([&] {
+            QString error;
+            handedOver = int(HandOverToRunning(
+                socket, EncodeHandOver(THandOver{false, {QStringLiteral("-fav"), QStringLiteral("Far")}}), error));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver != -1, 15000);
+        later.join();
+        QVERIFY2(!runner->Released(), "the window waited for ssh");
+        QCOMPARE(handedOver.load(), int(THandOverResult::Done));
+        QTRY_COMPARE(runner->Inside(), 2);
+        runner->Release();
+        QTRY_COMPARE(Status(), QStringLiteral("Packet sent to 00:11:22:33:44:55 through nas"));
+        QTRY_COMPARE(FMain->Session().RelayRunsPending(), 0);
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    // A failure stays in the status bar until the user's next command: the
+    // count of another favourite's wait does not hide it. A relay's failure,
+    // known only when ssh is done, also comes as a box and a notification.
+    void failureStaysUntilTheUserActs()
+    {
+        Start("[Office]\nMAC=00:1A:2B:3C:4D:5E\nAddress=10.0.0.3\n[Far]\nMAC=00:11:22:33:44:55\nRelay=nas\n");
+        auto notes = std::make_shared<TRecordingNotifier>();
+        FMain->SetNotifier(notes);
+        FMain->Session().SetRemoteRunner(std::make_shared<TRefusingRunner>());
+        qint64 now = 0;
+        FMain->Monitor().States().Clock = [&now] { return now; };
+        FMain->WakeFavourite(QStringLiteral("Office"));
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+
+        FMain->WakeFavourite(QStringLiteral("Far"));
+        const QString refused =
+            QStringLiteral("Could not reach nas through ssh: ssh: connect to host nas port 22: No route to host");
+        QTRY_COMPARE(Status(), refused);
+        QCOMPARE(Boxes().Errors, QStringList{refused + u'.'});
+        QCOMPARE(notes->Notes, QStringList{u"The wake of Far failed: "_s + refused});
+        for (now = 1000; now <= 3000; now += 1000) {
+            FMain->Monitor().Tick();
+            QCOMPARE(Status(), refused);
+        }
+        // The next command shows its own texts again.
+        FMain->WakeFavourite(QStringLiteral("Office"));
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 0 s"));
+        now += 1000;
+        FMain->Monitor().Tick();
+        QCOMPARE(Status(), QStringLiteral("Waiting for Office… 1 s"));
+    }
+
     // A relayed favourite is probed through its relay; its context menu
     // shuts it down after a confirmation, and its state goes from shutting
     // down to down.
@@ -739,8 +886,9 @@ private slots:
         Boxes().Answers = {true};
         shutDown->trigger();
         menu->close();
+        // ssh runs aside; its outcome comes through the event loop.
+        QTRY_COMPARE(IconKey(office), StateIcon(TFavouriteState::ShuttingDown).cacheKey());
         QCOMPARE(runner->Calls().last(), QStringLiteral("admin@office\tsystemctl poweroff"));
-        QCOMPARE(IconKey(office), StateIcon(TFavouriteState::ShuttingDown).cacheKey());
         QVERIFY(office.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Shutting down since ")));
 
         runner->SetProbeOut("down\tno answer\n");
