@@ -60,7 +60,7 @@ void UseStoredLanguage()
 QString UsageText()
 {
     const QString usage =
-        gettext(QStringLiteral("Usage: rouzel [-silent] [-mac MAC] [-fav NAME] [-wait SECONDS]\n"
+        gettext(QStringLiteral("Usage: rouzel [-silent] [-mac MAC | -fav NAME] [-wait SECONDS]\n"
                                "       rouzel -scan\n"
                                "Wakes computers on the network with Wake-on-LAN.\n"
                                "\n"
@@ -95,7 +95,8 @@ QString UsageText()
                                "Sending elsewhere, probing and shutting down:\n"
                                "  -host HOST       send -mac's packet to this address or host name\n"
                                "  -port PORT       and to this UDP port\n"
-                               "  -password PW     with this SecureOn password\n"
+                               "  -password PW     with this SecureOn password (-: the first line of standard\n"
+                               "                   input)\n"
                                "  -probe ADDRESS [MAC]  tell once whether the machine answers: prints its\n"
                                "                   state and how it was seen; exit 0 when up, 2 when not\n"
                                "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"

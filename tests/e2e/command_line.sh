@@ -27,7 +27,7 @@ for switch in --help -h --version; do
     check "$switch: sends nothing" test ! -s "$WORK/info$switch.packets"
 done
 check "--version: name and version" test "$(cat "$WORK/info--version.stdout")" = "Rouzel $version"
-check "--help: the usage line" grep -q '^Usage: rouzel \[-silent\] \[-mac MAC\] \[-fav NAME\] \[-wait SECONDS\]$' "$WORK/info--help.stdout"
+check "--help: the usage line" grep -q '^Usage: rouzel \[-silent\] \[-mac MAC | -fav NAME\] \[-wait SECONDS\]$' "$WORK/info--help.stdout"
 for word in -silent -mac -fav -wait -scan 'Exit status'; do
     check "--help explains $word" grep -q -e "$word" "$WORK/info--help.stdout"
 done

@@ -369,7 +369,7 @@ for value in "-oProxyCommand=touch $WORK/owned" "relay;touch $WORK/owned" 'relay
     printf '[Evil]\nMAC=02:00:00:00:00:05\nRelay=%s\n' "$value" >"$dir/Favourites.ini"
     ROUZEL_SSH_COMMAND="$WORK/logging-ssh" run hostile -silent -fav Evil
     check "hostile relay '$value': exit 1" test "$rc" -eq 1
-    check "hostile relay '$value': refused with its reason" grep -q "Relay must be an ssh destination" "$WORK/hostile.stderr"
+    check "hostile relay '$value': refused with its reason" grep -qF "The favourite \"Evil\" has the relay \"$value\"; a relay must be an ssh destination" "$WORK/hostile.stderr"
     check "hostile relay '$value': nothing ran" test ! -e "$WORK/ssh-ran" -a ! -e "$WORK/owned"
 done
 
