@@ -4,7 +4,7 @@
 #include "platform/system/ProgramPaths.h"
 #include "platform/net/UdpClient.h"
 #include "core/favourites/FavouritesModel.h"
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileStamp.h"
 #include "core/remote/Relay.h"
 #include "core/settings/uConfig.h"
