@@ -3,7 +3,7 @@
 #include "platform/net/NetInterfaces.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/net/UdpClient.h"
-#include "core/favourites/FavouritesModel.h"
+#include "core/machines/FavouritesModel.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileStamp.h"
 #include "core/remote/Relay.h"
