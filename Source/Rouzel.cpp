@@ -4,7 +4,7 @@
 #include "cli/ProbeCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/WaitProgress.h"
-#include "core/machines/MachineWait.h"
+#include "core/session/FavouritesWait.h"
 #include "core/favourites/FavouritesPrefetch.h"
 #include "core/session/SingleInstance.h"
 #include "core/session/WakeSession.h"
@@ -13,7 +13,7 @@
 #include "platform/text/Catalog.h"
 #include "platform/system/Exception.h"
 #include "platform/system/ProgramPaths.h"
-#include "platform/system/WindowProblems.h"
+#include "platform/display/WindowProblems.h"
 
 #include <QDir>
 #include <QLibrary>

@@ -1,6 +1,6 @@
 // Loading and saving the favourites file, and the INI layer beneath it, at
 // 10,000 and 100,000 favourites: both must grow linearly.
-#include "core/favourites/FavouritesModel.h"
+#include "core/machines/FavouritesModel.h"
 #include "core/session/WakeSession.h"
 #include "core/favourites/uRouzelFavourite.h"
 #include "platform/files/IniFile.h"

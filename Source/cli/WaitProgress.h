@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/machines/MachineWait.h"
+#include "core/session/FavouritesWait.h"
 
 // What -wait prints on standard error: a message for each favourite not
 // waited for or not there in time and, on a terminal, one line of progress

@@ -6,9 +6,8 @@
 #include "platform/text/IntegerText.h"
 #include "platform/text/AsciiText.h"
 #include "platform/text/TimeText.h"
-#include "core/remote/Relay.h"
 #include "core/values/MachineAddress.h"
-#include "core/packet/uMyRouzel.h"
+#include "core/values/ValueChecks.h"
 #include "platform/memory/SlotPool.h"
 #include "platform/text/PackedText.h"
 
@@ -108,25 +107,6 @@ QString TRouzelFavouriteItem::EffectiveShutdownCommand() const
 {
     const QString& command = ShutdownCommand();
     return command.trimmed().isEmpty() ? DefaultShutdownCommand : command;
-}
-
-QByteArray TRouzelFavouriteItem::CheckPassword(const QString& aText)
-{
-    try {
-        return TRouzelI::ParsePassword(aText);
-    } catch (const EMyRouzelException& e) {
-        throw ERouzelFavouriteException(e.Message());
-    }
-}
-
-std::optional<quint16> TRouzelFavouriteItem::CheckPort(const QString& aText)
-{
-    if (aText.trimmed().isEmpty())
-        return std::nullopt;
-    const std::optional<qint32> port = TryStrToInt(aText);
-    if (!port || *port < 0 || *port > 65535)
-        throw ERouzelFavouriteException(gettext(QStringLiteral("Port must be a number from 0 to 65535, or empty")));
-    return quint16(*port);
 }
 
 namespace {
@@ -280,22 +260,6 @@ void TRouzelFavouriteItem::SetMAC(QStringView aValue)
             mac.Dashes |= quint8(1u << i);
     }
     FMac = mac;
-}
-
-bool TRouzelFavouriteItem::CheckMac(QStringView aText)
-{
-    if (aText.size() != 17)
-        throw ERouzelFavouriteException(QStringLiteral("MAC address must contain 17 characters!"));
-    for (qsizetype i = 0; i < 17; ++i) {
-        const char16_t c = aText[i].unicode();
-        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        const bool separator = (i + 1) % 3 == 0;
-        const bool ok = separator ? (lower == u':' || lower == u'-')
-                                  : ((lower >= u'0' && lower <= u'9') || (lower >= u'a' && lower <= u'f'));
-        if (!ok)
-            throw ERouzelFavouriteException(QStringLiteral("MAC address contains wrong characters!"));
-    }
-    return true;
 }
 
 TRouzelFavouriteItem* TRouzelFavouriteList::Add(std::unique_ptr<TRouzelFavouriteItem> aItem)

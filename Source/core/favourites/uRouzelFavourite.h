@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/values/ValueChecks.h"
 #include "platform/system/Exception.h"
 
 #include <QString>
@@ -15,12 +16,6 @@ class TIniFile;
 class TIniWriter;
 class TLongTimeFormat;
 class TTextPacker;
-
-class ERouzelFavouriteException : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // A time of day as a fraction of a day, as the favourites hold it.
 using TTime = double;
@@ -97,12 +92,10 @@ public:
     void SetShutdown(const QString& aValue);
     void SetShutdownCommand(const QString& aValue) { SetMore(&TMore::ShutdownCommand, aValue); }
 
-    static bool CheckMac(QStringView aText);
-    // The password's bytes; raises ERouzelFavouriteException for a malformed one.
-    static QByteArray CheckPassword(const QString& aText);
-    // A port as the favourite dialog takes it: empty for none, else a number
-    // of 0..65535 by the integer rule; raises ERouzelFavouriteException otherwise.
-    static std::optional<quint16> CheckPort(const QString& aText);
+    // The checks of core/values, where the dialog and the files look for them.
+    static bool CheckMac(QStringView aText) { return ::CheckMac(aText); }
+    static QByteArray CheckPassword(const QString& aText) { return ::CheckPassword(aText); }
+    static std::optional<quint16> CheckPort(const QString& aText) { return ::CheckPort(aText); }
 
     // The favourite's keys in its section of the favourites file. Reading
     // raises the MAC or password check's error, or an error naming the

@@ -1,6 +1,6 @@
 #include "core/machines/MachineProbe.h"
 
-#include "core/favourites/uRouzelFavourite.h"
+#include "core/values/ValueChecks.h"
 #include "core/values/MachineAddress.h"
 #include "platform/net/ProbeSockets.h"
 #include "platform/net/Resolver.h"

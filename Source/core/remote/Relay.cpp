@@ -1,7 +1,7 @@
 #include "core/remote/Relay.h"
 
 #include "platform/text/Catalog.h"
-#include "core/favourites/uRouzelFavourite.h"
+#include "core/values/ValueChecks.h"
 #include "platform/files/PathEntry.h"
 
 #include <QDir>
@@ -19,12 +19,6 @@
 #include <utility>
 
 namespace {
-
-bool IsControlOrSpace(QChar c)
-{
-    return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-           c.unicode() == 0x2028 || c.unicode() == 0x2029;
-}
 
 // A host, an address or a port as the remote command may carry it: no
 // option, no shell syntax, nothing the quoting would have to save.
@@ -82,7 +76,7 @@ QString StateName(TMachineState aState)
 bool IsMac(const QString& aText)
 {
     try {
-        return TRouzelFavouriteItem::CheckMac(aText);
+        return CheckMac(aText);
     } catch (const ERouzelFavouriteException&) {
         return false;
     }
@@ -105,28 +99,6 @@ QString LastLine(const QByteArray& aError)
 }
 
 } // namespace
-
-bool IsSafeSshDestination(const QString& aValue)
-{
-    if (aValue.startsWith(u'-'))
-        return false;
-    // No host or user name holds shell syntax; refusing it keeps a value
-    // meant as a command from ever looking like a destination.
-    static const QString ShellSyntax = QStringLiteral(";|&$`'\"\\<>(){}*?!#~");
-    for (const QChar c : aValue)
-        if (IsControlOrSpace(c) || ShellSyntax.contains(c))
-            return false;
-    return true;
-}
-
-void CheckSshDestination(const QString& aKey, const QString& aValue)
-{
-    if (!IsSafeSshDestination(aValue))
-        throw ERouzelFavouriteException(
-            gettext(QStringLiteral("%1 must be an ssh destination (user@host, a Host from ~/.ssh/config or "
-                                   "ssh://user@host:port), without spaces and not starting with \"-\"."))
-                .arg(aKey));
-}
 
 QString ShellQuote(const QString& aText)
 {
@@ -411,7 +383,7 @@ void TSshRunner::Cancel()
 
 QString RemoteWakeCommand(const TRelayWake& aWake)
 {
-    TRouzelFavouriteItem::CheckMac(aWake.Mac);
+    CheckMac(aWake.Mac);
     const QString mac = ShellQuote(aWake.Mac);
     QString rouzel = QStringLiteral("rouzel -silent -mac ") + mac;
     QString wakeonlan = QStringLiteral("wakeonlan");
@@ -452,7 +424,7 @@ QByteArray RelayWakeInput(const TRelayWake& aWake)
 {
     if (aWake.Password.isEmpty())
         return QByteArray();
-    TRouzelFavouriteItem::CheckPassword(aWake.Password);
+    CheckPassword(aWake.Password);
     return CheckedToken(aWake.Password, QStringLiteral("Password")).toUtf8();
 }
 
@@ -461,7 +433,7 @@ QString RemoteProbeCommand(const QString& aAddress, const QString& aMac)
     const QString address = ShellQuote(CheckedToken(aAddress, QStringLiteral("Address")));
     QString rouzel = QStringLiteral("rouzel -probe ") + address;
     if (!aMac.isEmpty()) {
-        TRouzelFavouriteItem::CheckMac(aMac);
+        CheckMac(aMac);
         rouzel += u' ' + ShellQuote(aMac);
     }
     return QStringLiteral("if command -v rouzel >/dev/null 2>&1; then exec ") + rouzel +

@@ -2,6 +2,7 @@
 
 #include "platform/system/Exception.h"
 #include "core/machines/MachineProbe.h"
+#include "core/values/ValueChecks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,13 +18,6 @@ class ERelayException : public Exception
 public:
     using Exception::Exception;
 };
-
-// An ssh destination as a favourite holds it (Relay, Shutdown): empty, or a
-// text that ssh cannot take for an option (no leading '-') and that stays
-// one argument (no whitespace, no control characters).
-bool IsSafeSshDestination(const QString& aValue);
-// Raises ERouzelFavouriteException naming aKey for an unsafe destination.
-void CheckSshDestination(const QString& aKey, const QString& aValue);
 
 // aText in single quotes for a POSIX shell: nothing in it is special there.
 QString ShellQuote(const QString& aText);

@@ -1,6 +1,6 @@
 #include "core/settings/uConfig.h"
 
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include "platform/text/IntegerText.h"
 #include "platform/system/ProgramPaths.h"

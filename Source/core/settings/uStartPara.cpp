@@ -2,7 +2,7 @@
 
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
-#include "core/favourites/uRouzelFavourite.h"
+#include "core/values/ValueChecks.h"
 #include "core/packet/uMyRouzel.h"
 
 #include <QFile>
@@ -46,7 +46,7 @@ QString ValueFault(QStringView aName, const QString& aValue)
     } else if (aName == u"port") {
         bool port = false;
         try {
-            port = TRouzelFavouriteItem::CheckPort(aValue).has_value();
+            port = CheckPort(aValue).has_value();
         } catch (const ERouzelFavouriteException&) {
         }
         if (!port)
@@ -57,7 +57,7 @@ QString ValueFault(QStringView aName, const QString& aValue)
         // "-" stands for a password read from standard input (a relay's).
         if (aValue != u"-") {
             try {
-                TRouzelFavouriteItem::CheckPassword(aValue);
+                CheckPassword(aValue);
             } catch (const ERouzelFavouriteException& e) {
                 return e.Message();
             }
@@ -220,8 +220,7 @@ void TStartPara::ParseParams(const QStringList& aArguments)
     if (FMac) {
         FValid = true;
         try {
-            TRouzelFavouriteItem check;
-            check.SetMAC(FValue);
+            CheckMac(FValue);
         } catch (...) {
             FValid = false;
         }
@@ -278,7 +277,7 @@ QString TStartPara::Problem() const
         return ValueFault(FFaultFirst, FFaultSecond);
     case TFault::BadProbeMac:
         try {
-            TRouzelFavouriteItem::CheckMac(FFaultFirst);
+            CheckMac(FFaultFirst);
         } catch (const ERouzelFavouriteException& e) {
             return e.Message();
         }
@@ -312,7 +311,7 @@ bool TStartPara::ParseRelayParam(const QStringList& aArguments, qsizetype aIndex
         FProbeAddress = next;
         const QString mac = aIndex + 2 < aArguments.size() ? aArguments[aIndex + 2] : QString();
         try {
-            TRouzelFavouriteItem::CheckMac(mac);
+            CheckMac(mac);
             FProbeMac = mac;
         } catch (const ERouzelFavouriteException&) {
             // Without a MAC, another machine at the address cannot be told apart.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/favourites/KeptSelection.h"
+#include "core/machines/KeptSelection.h"
 #include "core/session/Background.h"
 #include "core/machines/MachineMonitor.h"
 #include "core/session/SingleInstance.h"

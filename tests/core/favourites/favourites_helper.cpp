@@ -11,7 +11,7 @@
 //   favourites_helper add DIR PREFIX COUNT   adds COUNT favourites one by one
 //                                            through a session, as a window does
 //   favourites_helper lock FILE              takes the lock of FILE and prints "locked"
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "core/session/WakeSession.h"
 #include "core/favourites/uRouzelFavourite.h"
 #include "platform/text/TimeText.h"

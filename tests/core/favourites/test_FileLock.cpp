@@ -1,4 +1,4 @@
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "platform/system/Exception.h"
 
 #include "ExpectException.h"

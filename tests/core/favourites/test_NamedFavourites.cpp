@@ -1,4 +1,4 @@
-#include "core/favourites/KeptSelection.h"
+#include "core/machines/KeptSelection.h"
 #include "core/favourites/NamedFavourites.h"
 
 #include <QtTest>

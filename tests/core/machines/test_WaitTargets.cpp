@@ -1,4 +1,5 @@
 #include "core/machines/WaitTargets.h"
+#include "core/session/FavouritesWait.h"
 #include "core/session/WakeSession.h"
 
 #include "RecordingView.h"

@@ -1,5 +1,6 @@
 #include "cli/ProbeCommand.h"
 #include "core/machines/MachineWait.h"
+#include "core/session/FavouritesWait.h"
 #include "core/remote/Relay.h"
 #include "core/session/WakeSession.h"
 

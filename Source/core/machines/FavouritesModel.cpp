@@ -1,4 +1,4 @@
-#include "core/favourites/FavouritesModel.h"
+#include "core/machines/FavouritesModel.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/favourites/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include "platform/text/Catalog.h"
 #include "platform/files/IniFile.h"

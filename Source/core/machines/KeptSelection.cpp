@@ -1,4 +1,4 @@
-#include "core/favourites/KeptSelection.h"
+#include "core/machines/KeptSelection.h"
 
 void TKeptSelection::Remember(const TRouzelFavouriteItem* aSelected)
 {

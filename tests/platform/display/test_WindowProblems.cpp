@@ -1,4 +1,4 @@
-#include "platform/system/WindowProblems.h"
+#include "platform/display/WindowProblems.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/favourites/FavouritesModel.h"
+#include "core/machines/FavouritesModel.h"
 
 #include <QString>
 
