@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <utility>
 
 namespace {
 const QByteArray FirstLine = QByteArrayLiteral("rouzel-hand-over 1");
@@ -53,6 +54,14 @@ THandOver HandOverOf(const TStartPara& aParams)
     handOver.Show = !aParams.Tray();
     if (aParams.Mac() != aParams.Favourite() && !aParams.Value().isEmpty())
         handOver.Arguments = {aParams.Mac() ? QStringLiteral("-mac") : QStringLiteral("-fav"), aParams.Value()};
+    // -mac's destination and password go along: the window would otherwise
+    // send to its own settings' host.
+    if (aParams.Mac() && !handOver.Arguments.isEmpty())
+        for (const auto& [name, value] :
+             {std::pair{QStringLiteral("-host"), aParams.Host()}, std::pair{QStringLiteral("-port"), aParams.Port()},
+              std::pair{QStringLiteral("-password"), aParams.Password()}})
+            if (!value.isNull())
+                handOver.Arguments << name << value;
     return handOver;
 }
 
@@ -61,8 +70,8 @@ QByteArray EncodeHandOver(const THandOver& aHandOver)
     QByteArray message = FirstLine + '\n';
     if (aHandOver.Show)
         message += ShowLine + '\n';
-    if (aHandOver.Arguments.size() == 2)
-        message += aHandOver.Arguments[0].toUtf8() + '\t' + aHandOver.Arguments[1].toUtf8() + '\n';
+    for (qsizetype i = 0; i + 1 < aHandOver.Arguments.size(); i += 2)
+        message += aHandOver.Arguments[i].toUtf8() + '\t' + aHandOver.Arguments[i + 1].toUtf8() + '\n';
     return message + EndLine + '\n';
 }
 
@@ -81,7 +90,8 @@ std::optional<THandOver> DecodeHandOver(const QByteArray& aMessage)
         return std::nullopt;
     THandOver handOver;
     handOver.Show = false;
-    bool switchSeen = false;
+    // -mac or -fav first; after -mac its destination and password, each once.
+    QStringList allowed{QStringLiteral("-mac"), QStringLiteral("-fav")};
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line == QString::fromLatin1(ShowLine) && i == 1) {
@@ -89,14 +99,19 @@ std::optional<THandOver> DecodeHandOver(const QByteArray& aMessage)
             continue;
         }
         const qsizetype tab = line.indexOf(u'\t');
-        if (switchSeen || tab < 0)
+        if (tab < 0)
             return std::nullopt;
         const QString name = line.left(tab);
         const QString value = line.mid(tab + 1);
-        if ((name != u"-mac" && name != u"-fav") || !PrintableValue(value))
+        if (!allowed.contains(name) || !PrintableValue(value))
             return std::nullopt;
-        handOver.Arguments = {name, value};
-        switchSeen = true;
+        if (name == u"-mac")
+            allowed = {QStringLiteral("-host"), QStringLiteral("-port"), QStringLiteral("-password")};
+        else
+            allowed.removeOne(name);
+        if (name == u"-fav")
+            allowed.clear();
+        handOver.Arguments << name << value;
     }
     return handOver;
 }

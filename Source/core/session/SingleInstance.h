@@ -26,12 +26,15 @@ bool InstanceSocketPresent(const QString& aConfigDirectory);
 // What a later start asks of the running program.
 struct THandOver
 {
-    bool Show = true;      // show, raise and activate the window
-    QStringList Arguments; // {"-mac", value}, {"-fav", value} or none
+    bool Show = true; // show, raise and activate the window
+    // {"-fav", value}, {"-mac", value} and any of -host, -port, -password
+    // with theirs, or none
+    QStringList Arguments;
     bool operator==(const THandOver&) const = default;
 };
 
-// What a start hands over: its -mac or -fav; a -tray start only checks in.
+// What a start hands over: its -mac (with -host, -port and -password) or
+// -fav; a -tray start only checks in.
 THandOver HandOverOf(const TStartPara& aParams);
 
 // The longest message either side accepts: room for the longest value in UTF-8.

@@ -66,6 +66,14 @@ private slots:
             << QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-fav"_s, u"Office"_s} << true
             << QStringList();
         QTest::newRow("fav without value") << QStringList{u"rouzel"_s, u"-fav"_s} << true << QStringList();
+        QTest::newRow("mac with its destination and password")
+            << QStringList{u"rouzel"_s, u"-password"_s, u"01:02:03:04"_s, u"-mac"_s,       u"00:11:22:33:44:55"_s,
+                           u"-port"_s,  u"7"_s,         u"-host"_s,       u"192.0.2.255"_s}
+            << true << QStringList{u"-mac"_s, u"00:11:22:33:44:55"_s, u"-host"_s,      u"192.0.2.255"_s, u"-port"_s,
+                                   u"7"_s,    u"-password"_s,         u"01:02:03:04"_s};
+        QTest::newRow("mac with a port") << QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-port"_s,
+                                                        u"7"_s}
+                                         << true << QStringList{u"-mac"_s, u"00:11:22:33:44:55"_s, u"-port"_s, u"7"_s};
     }
     void handOverOfTheCommandLine()
     {
@@ -110,6 +118,10 @@ private slots:
         QTest::newRow("message too long")
             << head + "-fav\t" + QByteArray(2000, 'a') + "\n" + QByteArray(6200, '\n') + "end\n";
         QTest::newRow("after the end") << head + "end\nshow\n";
+        QTest::newRow("host without mac") << head + "-host\t192.0.2.255\nend\n";
+        QTest::newRow("host with fav") << head + "-fav\tOffice\n-host\t192.0.2.255\nend\n";
+        QTest::newRow("host twice") << head + "-mac\t00:11:22:33:44:55\n-host\ta\n-host\tb\nend\n";
+        QTest::newRow("mac after host") << head + "-mac\t00:11:22:33:44:55\n-port\t7\n-mac\t00:11:22:33:44:66\nend\n";
     }
     void decodingRefuses()
     {

@@ -47,6 +47,15 @@ run_with_receiver mac 2 -mac 00:11:22:33:44:55
 check "a second start with -mac exits 0" test "$rc" -eq 0
 check "the first window sent the address, once" test "$(cat "$WORK/mac.packets")" = "$(packet_hex 00:11:22:33:44:55)"
 
+# -mac's own port and password go along, or the window would send to its settings' port.
+settings_port=$port
+port=$((port + 1))
+run_with_receiver macport 2 -mac 00:11:22:33:44:99 -port "$port" -password 01:02:03:04
+port=$settings_port
+check "a second start with -mac -port -password exits 0" test "$rc" -eq 0
+check "the first window sent to that port with that password" \
+    test "$(cat "$WORK/macport.packets")" = "$(packet_hex 00:11:22:33:44:99)01020304"
+
 run_with_receiver silent 2 -silent -mac 00:11:22:33:44:66
 check "a silent start sends on its own and exits 0" test "$rc" -eq 0
 check "its packet, once" test "$(cat "$WORK/silent.packets")" = "$(packet_hex 00:11:22:33:44:66)"
