@@ -169,7 +169,7 @@ void BM_SmallSave(benchmark::State& state)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
     TIniFile ini(file);
-    ini.WriteString(QStringLiteral("settings"), QStringLiteral("host"), QStringLiteral("192.168.1.255"));
+    ini.WriteString(QStringLiteral("settings"), QStringLiteral("host"), QStringLiteral("198.51.100.255"));
     ini.WriteString(QStringLiteral("settings"), QStringLiteral("port"), QStringLiteral("9"));
     int round = 0;
     for (auto _ : state) {
