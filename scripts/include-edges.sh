@@ -1,6 +1,6 @@
 #!/bin/sh
 # Lists the folder -> folder edges of the #include lines inside one layer
-# (default: Source/core and Source/platform), one "from -> to  (file:line)"
+# (default: Source/core, Source/platform and Source/gui), one "from -> to  (file:line)"
 # per line, then "cycle" lines for every pair of folders that reach each other
 # directly or through others. Exit status 1 when a cycle exists.
 # Usage: scripts/include-edges.sh [-e] [layer...]   (-e prints the edges too)
@@ -8,7 +8,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 edges=0
 if [ "${1:-}" = "-e" ]; then edges=1; shift; fi
-[ $# -gt 0 ] || set -- core platform
+[ $# -gt 0 ] || set -- core platform gui
 status=0
 for layer in "$@"; do
     dir="$root/Source/$layer"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The order of the folders inside core and platform holds at configure time:
+# The order of the folders inside core, platform and gui holds at configure time:
 # a copy of the sources with one include against it, or with a folder the
 # order does not place, fails to configure and names the file; the untouched
 # copy configures. The folder graph of the untouched sources has no cycle.
@@ -44,6 +44,7 @@ favourites-up|Source/core/favourites/uRouzelFavourite.cpp|#include "core/remote/
 machines-up|Source/core/machines/MachineWait.cpp|  #  include <core/session/WakeSession.h>|MachineWait.cpp includes   #  include <core/session/WakeSession.h>: core/machines sits below
 system-up|Source/platform/system/Log.cpp|#include "platform/net/Resolver.h"|Log.cpp includes #include "platform/net/Resolver.h": platform/system sits below
 text-up|Source/platform/text/Catalog.cpp|#include "platform/files/IniFile.h"|Catalog.cpp includes #include "platform/files/IniFile.h": platform/text sits below
+tray-up|Source/gui/tray/TrayIcon.cpp|#include "gui/main/uMain.h"|TrayIcon.cpp includes #include "gui/main/uMain.h": gui/tray sits below
 new-folder|Source/core/extra/Extra.h|#pragma once|core/extra has no place in the order of core
 CASES
 

@@ -422,7 +422,7 @@ void TMainform::UpdateTray()
         FTrayWatch->SetWatching(wanted);
     const bool on = wanted && TrayAvailable();
     if (on && !FTray)
-        FTray = new TTrayIcon(*this);
+        FTray = new TTrayIcon(*this, this);
     if (FTray)
         FTray->SetVisible(on);
     // Turned off or gone while hidden: nothing else could bring the window back.

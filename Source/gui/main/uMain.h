@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/tray/TrayIcon.h"
+
 #include "core/machines/KeptSelection.h"
 #include "core/session/Background.h"
 #include "core/machines/MachineMonitor.h"
@@ -26,7 +28,7 @@ class TTrayWatch;
 // The main window: the MAC field with WAKE, the output box, the favourites,
 // the status bar and the menu. The session does the work; the window shows
 // what it reports and hands it the user's commands.
-class TMainform : public QMainWindow, public IWakeView
+class TMainform : public QMainWindow, public IWakeView, public ITrayHost
 {
     Q_OBJECT
 
@@ -43,9 +45,9 @@ public:
     // The dialogs are created after the window and live as long as it does.
     void SetDialogs(TFavForm* aFavForm, TFormSettings* aFormSettings);
 
-    TWakeSession& Session() const { return *FSession; }
+    TWakeSession& Session() const override { return *FSession; }
     // The machines' states and their probes; probing runs while the window is visible.
-    TMachineMonitor& Monitor() const { return *FMonitor; }
+    TMachineMonitor& Monitor() const override { return *FMonitor; }
     bool CloseDirect() const { return FCloseDirect; }
 
     void WakeUp(const QString& aMacAddress);
@@ -70,11 +72,11 @@ public:
     // A notification unless the user turned them off.
     void Notify(const QString& aSummary, const QString& aBody = QString());
     // Shown, raised and activated.
-    void ShowFromTray();
+    void ShowFromTray() override;
     // Ends the program, whatever the tray setting.
-    void Quit();
+    void Quit() override;
     // Wakes the favourite named exactly aName (the tray menu's click).
-    void WakeFavourite(const QString& aName);
+    void WakeFavourite(const QString& aName) override;
     // What a later start handed over: shows the window unless it was a -tray
     // start, then does the sends its command line asked for.
     void HandOver(const THandOver& aHandOver);

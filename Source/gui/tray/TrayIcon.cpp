@@ -1,9 +1,9 @@
 #include "gui/tray/TrayIcon.h"
 
-#include "gui/main/ErrorBox.h"
 #include "gui/widgets/StateIcons.h"
 #include "core/session/Background.h"
-#include "gui/main/uMain.h"
+#include "core/machines/MachineMonitor.h"
+#include "core/session/WakeSession.h"
 
 #include "gui/tray/DesktopNotifier.h"
 
@@ -182,8 +182,8 @@ void TTrayWatch::Look()
     emit Changed();
 }
 
-TTrayIcon::TTrayIcon(TMainform& aMainform)
-    : QObject(&aMainform), FMainform(aMainform), FMenu(std::make_unique<QMenu>()), FIcon(MadeIcon(this))
+TTrayIcon::TTrayIcon(ITrayHost& aHost, QObject* aParent)
+    : QObject(aParent), FHost(aHost), FMenu(std::make_unique<QMenu>()), FIcon(MadeIcon(this))
 {
     FMenu->setObjectName(QStringLiteral("TrayMenu"));
     FIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -195,14 +195,14 @@ TTrayIcon::TTrayIcon(TMainform& aMainform)
     // The favourites may have changed since the menu was last open.
     connect(FMenu.get(), &QMenu::aboutToShow, this, [this] {
         FillMenu();
-        FMainform.Monitor().SetMenuOpen(true);
+        FHost.Monitor().SetMenuOpen(true);
     });
-    connect(FMenu.get(), &QMenu::aboutToHide, this, [this] { FMainform.Monitor().SetMenuOpen(false); });
+    connect(FMenu.get(), &QMenu::aboutToHide, this, [this] { FHost.Monitor().SetMenuOpen(false); });
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason aReason) {
         if (aReason == QSystemTrayIcon::Trigger || aReason == QSystemTrayIcon::DoubleClick)
-            FMainform.ShowFromTray();
+            FHost.ShowFromTray();
     });
-    TMachineStates& states = FMainform.Monitor().States();
+    TMachineStates& states = FHost.Monitor().States();
     connect(&states, &TMachineStates::StateChanged, this, [this](const QString& aName) {
         UpdateToolTip();
         ShowState(aName);
@@ -225,7 +225,7 @@ bool TTrayIcon::Visible() const
 
 void TTrayIcon::FillMenu()
 {
-    const TRouzelFavouriteList* favourites = FMainform.Session().Favourites();
+    const TRouzelFavouriteList* favourites = FHost.Session().Favourites();
     TListed listed;
     if (favourites) {
         listed.reserve(favourites->Count());
@@ -269,10 +269,10 @@ void TTrayIcon::MakeMenu(const TRouzelFavouriteList* aFavourites)
         FMenu->addSeparator();
     FShow = FMenu->addAction(QString());
     FShow->setObjectName(QStringLiteral("TrayShow"));
-    connect(FShow, &QAction::triggered, &FMainform, &TMainform::ShowFromTray);
+    connect(FShow, &QAction::triggered, this, [this] { FHost.ShowFromTray(); });
     FQuit = FMenu->addAction(QString());
     FQuit->setObjectName(QStringLiteral("TrayQuit"));
-    connect(FQuit, &QAction::triggered, &FMainform, &TMainform::Quit);
+    connect(FQuit, &QAction::triggered, this, [this] { FHost.Quit(); });
 }
 
 void TTrayIcon::AddPart(QMenu* aMenu, const TTrayMenuPart& aPart, const TRouzelFavouriteList& aFavourites)
@@ -299,8 +299,7 @@ void TTrayIcon::AddEntry(QMenu* aMenu, const TRouzelFavouriteItem& aFavourite)
         ShowState(aFavourite.Name());
     }
     // By name: the list may change before the click.
-    connect(action, &QAction::triggered, &FMainform,
-            [this, name = aFavourite.Name()] { FMainform.WakeFavourite(name); });
+    connect(action, &QAction::triggered, this, [this, name = aFavourite.Name()] { FHost.WakeFavourite(name); });
 }
 
 void TTrayIcon::ShowState(const QString& aName)
@@ -308,7 +307,7 @@ void TTrayIcon::ShowState(const QString& aName)
     QAction* action = FEntries.value(aName);
     if (!action)
         return;
-    const TStateRecord* record = FMainform.Monitor().States().State(aName);
+    const TStateRecord* record = FHost.Monitor().States().State(aName);
     const TFavouriteState state = record ? record->State : TFavouriteState::Unknown;
     // Only what changed: each change of an entry goes to the desktop's menu.
     const QString text = TrayEntryText(aName, state);
@@ -327,5 +326,5 @@ QString TTrayIcon::ToolTip() const
 
 void TTrayIcon::UpdateToolTip()
 {
-    FIcon->setToolTip(StatesSummary(FMainform.Monitor().States()));
+    FIcon->setToolTip(StatesSummary(FHost.Monitor().States()));
 }

@@ -13,7 +13,8 @@ class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class TMainform;
+class TMachineMonitor;
+class TWakeSession;
 class TRouzelFavouriteItem;
 class TRouzelFavouriteList;
 
@@ -52,6 +53,21 @@ private:
     bool FSeen = false;
 };
 
+// What the tray asks of the program behind it (the main window), so that the
+// tray never needs the window itself.
+class ITrayHost
+{
+public:
+    virtual ~ITrayHost() = default;
+    virtual TWakeSession& Session() const = 0;
+    virtual TMachineMonitor& Monitor() const = 0;
+    // Shown, raised and activated.
+    virtual void ShowFromTray() = 0;
+    virtual void Quit() = 0;
+    // Wakes the favourite named exactly aName.
+    virtual void WakeFavourite(const QString& aName) = 0;
+};
+
 // The icon in the system tray and its menu: the favourites (a click wakes
 // one; those with an address show their state, in words too), "Show Rouzel"
 // and "Quit", with no menu longer than TrayMenuRows entries. Its tooltip
@@ -61,7 +77,7 @@ class TTrayIcon : public QObject
     Q_OBJECT
 
 public:
-    explicit TTrayIcon(TMainform& aMainform);
+    TTrayIcon(ITrayHost& aHost, QObject* aParent);
     ~TTrayIcon() override;
 
     void SetVisible(bool aVisible);
@@ -84,7 +100,7 @@ private:
     void AddEntry(QMenu* aMenu, const TRouzelFavouriteItem& aFavourite);
     void ShowState(const QString& aName);
 
-    TMainform& FMainform;
+    ITrayHost& FHost;
     std::unique_ptr<QMenu> FMenu; // a tray icon's menu has no parent widget
     QSystemTrayIcon* FIcon;
     TListed FListed;
