@@ -18,10 +18,17 @@ constexpr std::size_t PageBytes = 4096;
 // one fault each instead of 512.
 constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
 
+constexpr std::size_t RoundUp(std::size_t aValue, std::size_t aStep)
+{
+    return (aValue + aStep - 1) / aStep * aStep;
+}
+
 } // namespace
 
+// Rounded to the pool's alignment, not the caller's: a freed slot holds a
+// link, so every slot must be aligned for one.
 TSlotPool::TSlotPool(std::size_t aSlotSize, std::size_t aAlignment)
-    : FSlotSize((std::max(aSlotSize, sizeof(TFree)) + aAlignment - 1) / aAlignment * aAlignment),
+    : FSlotSize(RoundUp(std::max(aSlotSize, sizeof(TFree)), std::max(aAlignment, alignof(TFree)))),
       FAlignment(std::max(aAlignment, alignof(TFree)))
 {
 }

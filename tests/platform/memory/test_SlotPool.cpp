@@ -125,6 +125,21 @@ private slots:
         QCOMPARE(pool.Allocate(), a);
     }
 
+    // A size that is a multiple of a smaller alignment than a link's: every
+    // slot must still hold a link where it is aligned.
+    void oddSlotsAreAlignedForTheFreeList()
+    {
+        TSlotPool pool(12, 4);
+        std::vector<void*> given;
+        for (int i = 0; i < 64; ++i) {
+            given.push_back(pool.Allocate());
+            QCOMPARE(reinterpret_cast<std::uintptr_t>(given.back()) % alignof(void*), std::uintptr_t(0));
+        }
+        for (void* slot : given)
+            pool.Free(slot);
+        QCOMPARE(pool.Allocate(), given.back());
+    }
+
     void threadsGetTheirOwnSlots()
     {
         // The list is read on a thread of its own and freed on the window's.
