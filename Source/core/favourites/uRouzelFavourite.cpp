@@ -79,6 +79,46 @@ const QString& TRouzelFavouriteItem::NoText()
     return none;
 }
 
+const QStringList& TRouzelFavouriteItem::NoList()
+{
+    static const QStringList none;
+    return none;
+}
+
+void TRouzelFavouriteItem::SetGroups(const QStringList& aValue)
+{
+    QStringList groups;
+    for (const QString& value : aValue) {
+        const QString group = value.trimmed();
+        if (group.contains(u','))
+            throw ERouzelFavouriteException(
+                gettext(QStringLiteral("The group name \"%1\" holds a comma; commas part the groups.")).arg(group));
+        if (!group.isEmpty() && !groups.contains(group, Qt::CaseInsensitive))
+            groups.append(group);
+    }
+    if (FMore || !groups.isEmpty())
+        FMore.Get().Groups = std::move(groups);
+}
+
+bool TRouzelFavouriteItem::IsInGroup(QStringView aGroup) const
+{
+    for (const QString& group : Groups())
+        if (QStringView(group).compare(aGroup.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TRouzelFavouriteItem::SetRepeat(std::optional<int> aValue)
+{
+    if (aValue && (*aValue < MinRepeat || *aValue > MaxRepeat))
+        throw ERouzelFavouriteException(gettext(QStringLiteral("A wake sends from %1 to %2 packets, not %3."))
+                                            .arg(MinRepeat)
+                                            .arg(MaxRepeat)
+                                            .arg(*aValue));
+    if (FMore || aValue)
+        FMore.Get().Repeat = aValue;
+}
+
 void TRouzelFavouriteItem::SetPort(std::optional<quint16> aValue)
 {
     if (FMore || aValue)
@@ -115,7 +155,8 @@ const QString KeyMac = QStringLiteral("MAC"), KeySendOnStart = QStringLiteral("S
               KeyHost = QStringLiteral("Host"), KeyPort = QStringLiteral("Port"),
               KeyPassword = QStringLiteral("Password"), KeyAddress = QStringLiteral("Address"),
               KeyRelay = QStringLiteral("Relay"), KeyShutdown = QStringLiteral("Shutdown"),
-              KeyShutdownCommand = QStringLiteral("ShutdownCommand");
+              KeyShutdownCommand = QStringLiteral("ShutdownCommand"), KeyGroups = QStringLiteral("Groups"),
+              KeyRepeat = QStringLiteral("Repeat");
 } // namespace
 
 TTime TScheduleReader::Read(QStringView aText)
@@ -146,11 +187,13 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
         Relay,
         Shutdown,
         ShutdownCommand,
+        Groups,
+        Repeat,
         KeyCount
     };
-    static const QString* const keys[KeyCount] = {&KeyMac,   &KeySendOnStart, &KeySendOnSchedule, &KeySchedule,
-                                                  &KeyHost,  &KeyPort,        &KeyPassword,       &KeyAddress,
-                                                  &KeyRelay, &KeyShutdown,    &KeyShutdownCommand};
+    static const QString* const keys[KeyCount] = {
+        &KeyMac,     &KeySendOnStart, &KeySendOnSchedule, &KeySchedule,        &KeyHost,   &KeyPort,  &KeyPassword,
+        &KeyAddress, &KeyRelay,       &KeyShutdown,       &KeyShutdownCommand, &KeyGroups, &KeyRepeat};
     QStringView values[KeyCount];
     bool found[KeyCount] = {};
     QStringList otherLines;
@@ -209,6 +252,19 @@ void TRouzelFavouriteItem::ReadSection(const TIniFile& aIni, qsizetype aSection,
     SetRelay(text(Relay));
     SetShutdown(text(Shutdown));
     SetShutdownCommand(text(ShutdownCommand));
+    SetGroups(text(Groups).split(u',', Qt::SkipEmptyParts));
+    if (!values[Repeat].trimmed().isEmpty()) {
+        bool ok = false;
+        const int repeat = values[Repeat].trimmed().toInt(&ok);
+        if (!ok || repeat < MinRepeat || repeat > MaxRepeat)
+            throw ERouzelFavouriteException(
+                gettext(QStringLiteral("The favourite \"%1\" repeats its packet \"%2\" times; a wake sends from %3 "
+                                       "to %4 packets."))
+                    .arg(Name(), text(Repeat))
+                    .arg(MinRepeat)
+                    .arg(MaxRepeat));
+        SetRepeat(repeat);
+    }
     if (FMore || !otherLines.isEmpty())
         FMore.Get().OtherLines = std::move(otherLines);
 }
@@ -237,6 +293,10 @@ void TRouzelFavouriteItem::WriteSection(TIniWriter& aWriter, const TLongTimeForm
         aWriter.WriteString(KeyShutdown, FMore->Shutdown);
     if (!FMore->ShutdownCommand.isEmpty())
         aWriter.WriteString(KeyShutdownCommand, FMore->ShutdownCommand);
+    if (!FMore->Groups.isEmpty())
+        aWriter.WriteString(KeyGroups, FMore->Groups.join(u','));
+    if (FMore->Repeat)
+        aWriter.WriteString(KeyRepeat, QString::number(*FMore->Repeat));
     for (const QString& line : FMore->OtherLines)
         aWriter.WriteLine(line);
 }

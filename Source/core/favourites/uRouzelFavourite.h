@@ -92,6 +92,19 @@ public:
     void SetShutdown(const QString& aValue);
     void SetShutdownCommand(const QString& aValue) { SetMore(&TMore::ShutdownCommand, aValue); }
 
+    // The groups the favourite belongs to, in the order written, each once
+    // (compared without case), trimmed and without commas; empty for none.
+    const QStringList& Groups() const { return FMore ? FMore->Groups : NoList(); }
+    // Raises ERouzelFavouriteException for a name with a comma; empty names
+    // and repeats are dropped.
+    void SetGroups(const QStringList& aValue);
+    bool IsInGroup(QStringView aGroup) const;
+    // Packets a wake sends; none: the settings' count.
+    std::optional<int> Repeat() const { return FMore ? FMore->Repeat : std::nullopt; }
+    // Raises ERouzelFavouriteException outside MinRepeat..MaxRepeat.
+    void SetRepeat(std::optional<int> aValue);
+    static constexpr int MinRepeat = 1, MaxRepeat = 10;
+
     // The checks of core/values, where the dialog and the files look for them.
     static bool CheckMac(QStringView aText) { return ::CheckMac(aText); }
     static QByteArray CheckPassword(const QString& aText) { return ::CheckPassword(aText); }
@@ -120,6 +133,8 @@ private:
         QString Relay;
         QString Shutdown;
         QString ShutdownCommand;
+        QStringList Groups;
+        std::optional<int> Repeat;
     };
     // A copy of a favourite gets its own.
     class TMoreBox
@@ -148,6 +163,7 @@ private:
         std::unique_ptr<TMore> FPtr;
     };
     static const QString& NoText();
+    static const QStringList& NoList();
     // An empty value is not worth a TMore of its own.
     void SetMore(QString TMore::*aField, const QString& aValue)
     {

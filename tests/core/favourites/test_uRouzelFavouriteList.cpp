@@ -437,6 +437,11 @@ private slots:
         QTest::newRow("port by the integer rule") << start + "Port=$10\n" << start + "Port=16\n";
         QTest::newRow("port with blanks and sign") << start + "Port= +7\n" << start + "Port=7\n";
         QTest::newRow("highest port") << start + "Port=65535\n" << start + "Port=65535\n";
+        QTest::newRow("groups and repeat") << start + "Groups=lab,office\nRepeat=5\n"
+                                           << start + "Groups=lab,office\nRepeat=5\n";
+        QTest::newRow("groups tidied") << start + "Groups= lab ,,Office, LAB,office \n"
+                                       << start + "Groups=lab,Office\n";
+        QTest::newRow("empty groups and repeat") << start + "Groups=\nGroups=x\nRepeat= \n" << start;
         QTest::newRow("unknown keys kept as written")
             << start + "Address=192.168.7.20\nComment = \"the printer\" \n; a comment\n"
             << start + "Address=192.168.7.20\nComment = \"the printer\" \n";
@@ -541,6 +546,11 @@ private slots:
                                        << u"The favourite \"Second\" has the address \"$(id)\""_s + address;
         QTest::newRow("address port") << QByteArray("Address=10.0.0.3:22")
                                       << u"The favourite \"Second\" has the address \"10.0.0.3:22\""_s + address;
+        for (const char* repeat : {"0", "11", "-1", "many", "2.5"})
+            QTest::newRow(qPrintable(u"repeat "_s + QLatin1String(repeat)))
+                << QByteArray("Repeat=") + repeat
+                << u"The favourite \"Second\" repeats its packet \""_s + QLatin1String(repeat) +
+                       u"\" times; a wake sends from 1 to 10 packets."_s;
     }
     void faultyMachineValueEndsTheLoad()
     {
