@@ -13,64 +13,45 @@
 
 void TWakeSession::ShutDownNamed(const TStartPara& aParams)
 {
-    const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FFav, aParams.Value());
+    const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FStore.List(), aParams.Value());
     for (const TRouzelFavouriteItem* item : named) {
         try {
             ShutDown(*item);
         } catch (const Exception& e) {
-            FSendErrors.append(e.Message());
-            FView->ShowErrorText(e.Message());
+            FWaker.ReportError(e.Message());
         }
     }
     if (named.isEmpty()) {
         const QString file = QDir::toNativeSeparators(FavouritesFileName());
-        FSendErrors.append(gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
-        FView->ShowErrorText(FSendErrors.back());
+        FWaker.ReportError(gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
     }
 }
 
 void TWakeSession::ApplyLanguage(const QString& aCode)
 {
     UseLanguage(aCode);
-    FView->LanguageApplied();
+    View().LanguageApplied();
 }
 
 bool TWakeSession::Startup(const TStartPara& aParams)
 {
     TFavouritesPrefetch* const prefetch = std::exchange(FPrefetch, nullptr);
     FConfig = std::make_unique<TConfig>(SettingsFileName());
+    FWaker.SetConfig(FConfig.get());
     ApplyLanguage(FConfig->Language());
-    if (std::unique_ptr<TRouzelFavouriteList> read =
-            prefetch ? prefetch->Take(FavouritesFileName(), FFavStamp) : nullptr) {
-        FFav = std::move(read);
-    } else {
-        FFav = std::make_unique<TRouzelFavouriteList>();
-        try {
-            LoadFavourites(*FFav, FavouritesFileName());
-        } catch (...) {
-            if (FModel)
-                FModel->SetList(FFav.get());
-            throw;
-        }
-    }
-    if (FModel)
-        FModel->SetList(FFav.get());
-    FView->FavouritesChanged();
+    FStore.Load(prefetch);
     if (aParams.Shutdown()) {
         // Shutting down wakes nothing, not even the favourites sent on start.
         if (aParams.Favourite())
             ShutDownNamed(aParams);
         else
-            FSendErrors.append(gettext(QStringLiteral("-shutdown needs -fav NAME")));
+            FWaker.RecordError(gettext(QStringLiteral("-shutdown needs -fav NAME")));
         return true;
     }
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
-    FBatch = std::make_unique<TUdpBatch>();
-    const auto endBatch = qScopeGuard([this] {
-        FlushBatch();
-        FBatch.reset();
-    });
+    FWaker.BeginBatch();
+    const auto endBatch = qScopeGuard([this] { FWaker.EndBatch(); });
     SendOnStartup();
     WakeFromCommandLine(aParams);
     return aParams.Silent();
@@ -79,7 +60,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
 void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
 {
     if (aParams.Mac()) {
-        FView->ShowMacText(aParams.Value());
+        View().ShowMacText(aParams.Value());
         if (aParams.Host().isNull() && aParams.Port().isNull() && aParams.Password().isNull()) {
             WakeUp(aParams.Value());
         } else {
@@ -99,31 +80,30 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
     }
     if (aParams.Favourite()) {
         const bool all = aParams.Value() == QStringLiteral("*");
-        const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FFav, aParams.Value());
+        const QList<const TRouzelFavouriteItem*> named = FavouritesNamed(*FStore.List(), aParams.Value());
         for (const TRouzelFavouriteItem* item : named) {
-            FView->ShowMacText(item->MAC());
+            View().ShowMacText(item->MAC());
             WakeUp(item->MAC(), item);
         }
         // Waking nothing is most likely a typo or the wrong file, which a cron
         // job would never show: it counts as a failed send.
         if (named.isEmpty()) {
-            FlushBatch();
             const QString file = QDir::toNativeSeparators(FavouritesFileName());
-            FSendErrors.append(
+            FWaker.ReportError(
                 all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)
                     : gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
-            FView->ShowErrorText(FSendErrors.back());
         }
     }
 }
 
 void TWakeSession::SendOnStartup()
 {
-    const qsizetype count = FFav->Count();
+    const TRouzelFavouriteList& list = *FStore.List();
+    const qsizetype count = list.Count();
     for (qsizetype i = 0; i < count; ++i) {
-        const TRouzelFavouriteItem& item = (*FFav)[i];
+        const TRouzelFavouriteItem& item = list[i];
         if (item.SendOnStart()) {
-            FView->ShowMacText(item.MAC());
+            View().ShowMacText(item.MAC());
             WakeUp(item.MAC(), &item);
         }
     }

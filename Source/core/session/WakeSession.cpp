@@ -1,13 +1,8 @@
-// Sending: a wake packet by UDP, on every interface, through a relay, and
-// the shutdown command through ssh.
+// The front the windows, the tray and the command line call: it holds the
+// settings and hands each call to the part that does it.
 #include "core/session/WakeSession.h"
 
 #include "core/favourites/FileWatch.h"
-#include "core/machines/MachineProbe.h"
-#include "core/packet/uMyRouzel.h"
-#include "core/session/RelayRuns.h"
-#include "platform/net/NetInterfaces.h"
-#include "platform/text/Catalog.h"
 
 namespace {
 
@@ -21,8 +16,9 @@ QString WithSlash(QString aDirectory)
 } // namespace
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aSettingsDirectory)
-    : FView(&aView), FSettingsDirectory(WithSlash(std::move(aSettingsDirectory))),
-      FRemote(std::make_shared<TSshRunner>()), FClock(&QDateTime::currentDateTime)
+    : FSettingsDirectory(WithSlash(std::move(aSettingsDirectory))),
+      FStore(FSettingsDirectory + QStringLiteral("Favourites.ini"), [this] { View().FavouritesChanged(); }),
+      FWaker(aView), FScheduler(FStore, FWaker)
 {
 }
 
@@ -31,240 +27,97 @@ QString TWakeSession::FavouritesFileIn(const QString& aSettingsDirectory)
     return WithSlash(aSettingsDirectory) + QStringLiteral("Favourites.ini");
 }
 
-TWakeSession::~TWakeSession()
+TWakeSession::~TWakeSession() = default;
+
+void TWakeSession::AddFavourite(const TRouzelFavouriteItem& aValues)
 {
-    // Outcomes no longer have a view: the relays' runs end now rather than
-    // when ssh gives up.
-    if (FRelayRuns && FRelayRuns->Pending() > 0 && FRemote)
-        FRemote->Cancel();
+    FStore.Add(aValues);
+}
+
+void TWakeSession::EditFavourite(const QString& aName, const TRouzelFavouriteItem& aValues)
+{
+    FStore.Edit(aName, aValues);
+}
+
+void TWakeSession::DeleteFavourite(const QString& aName)
+{
+    FStore.Delete(aName);
+}
+
+void TWakeSession::RenameFavourite(const QString& aName, const QString& aNewName)
+{
+    FStore.Rename(aName, aNewName);
+}
+
+void TWakeSession::CheckFavouriteName(const QString& aName, const TRouzelFavouriteItem* aItem) const
+{
+    FStore.CheckFavouriteName(aName, aItem);
+}
+
+void TWakeSession::CheckNewName(const QString& aName, const QString& aOwnName) const
+{
+    FStore.CheckNewName(aName, aOwnName);
+}
+
+bool TWakeSession::IsFavouriteNameTaken(const QString& aName, const TRouzelFavouriteItem* aItem) const
+{
+    return FStore.IsFavouriteNameTaken(aName, aItem);
+}
+
+void TWakeSession::ReloadChangedFiles()
+{
+    if (FConfig)
+        FConfig->ReloadIfChanged();
+    if (FStore.List())
+        FStore.ReloadIfChanged();
+}
+
+void TWakeSession::WatchFiles()
+{
+    if (!FSettingsWatch)
+        FSettingsWatch = std::make_unique<TFileWatch>(QStringList{SettingsFileName()}, [this] {
+            if (FConfig)
+                FConfig->ReloadIfChanged();
+        });
+    FStore.Watch();
 }
 
 bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite)
 {
-    const QByteArray password = aFavourite ? TRouzelFavouriteItem::CheckPassword(aFavourite->Password()) : QByteArray();
-    const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress, password);
-    // From here on this wake decides the status text.
-    ++FWakes;
-    QString text;
-    rouzel->GetPacketText(text);
-    FView->ShowOutputText(text);
-    if (aFavourite && !aFavourite->Relay().isEmpty())
-        return WakeThroughRelay(aMacAddress, *aFavourite);
-
-    // The settings may not exist yet when a caller sends before start-up.
-    const QString boundIp = FConfig ? FConfig->BoundIp() : QString();
-    QString host = FConfig ? FConfig->Host() : TConfig::DefaultHost;
-    quint16 port = FConfig ? FConfig->Port() : TConfig::DefaultPort;
-    if (aFavourite && !aFavourite->Host().trimmed().isEmpty())
-        host = aFavourite->Host();
-    if (aFavourite && aFavourite->Port())
-        port = *aFavourite->Port();
-    // A bound address wins over every interface; IPv6 has no broadcast to spread.
-    if (FConfig && FConfig->AllInterfaces() && boundIp.isEmpty() && !host.contains(u':')) {
-        const QList<TInterfaceAddress> interfaces = BroadcastAddresses();
-        if (!interfaces.isEmpty()) {
-            const qsizetype failedBefore = FSendErrors.size();
-            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
-            // Sent on some interfaces is a wake too.
-            if (aFavourite && FSendErrors.size() - failedBefore < interfaces.size())
-                FView->FavouriteWoken(*aFavourite);
-            return sent;
-        }
-    }
-    try {
-        // In a batch the datagram may wait to leave with others: the status
-        // says sent, and FlushBatch corrects it should the send fail. A
-        // favourite with an address goes at once, so a window starts waiting
-        // for it where its status texts say so.
-        const bool watched = aFavourite && !aFavourite->Address().trimmed().isEmpty();
-        bool waits = false;
-        if (FBatch && !watched)
-            waits = FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
-        else
-            Send(rouzel->GetPacket(), port, host, boundIp);
-        FView->ShowStatusText(
-            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
-        if (waits)
-            FWaitingWakes.push_back(TWaitingWake{aFavourite, FWakes});
-        else if (aFavourite)
-            FView->FavouriteWoken(*aFavourite);
-        return true;
-    } catch (const Exception& e) {
-        FlushBatch();
-        FSendErrors.append(e.Message());
-        FView->ShowErrorText(e.Message());
-    } catch (const std::exception& e) {
-        FlushBatch();
-        FSendErrors.append(QString::fromLocal8Bit(e.what()));
-        FView->ShowErrorText(FSendErrors.back());
-    }
-    return false;
+    return FWaker.WakeUp(aMacAddress, aFavourite);
 }
 
 bool TWakeSession::WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected)
 {
-    if (aSelected && NormalizedMac(aMacText) == NormalizedMac(aSelected->MAC()))
-        return WakeUp(aMacText, aSelected);
-    return WakeUp(aMacText);
-}
-
-void TWakeSession::FlushBatch()
-{
-    if (!FBatch || FWaitingWakes.empty())
-        return;
-    const std::vector<TWaitingWake> waiting = std::move(FWaitingWakes);
-    FWaitingWakes.clear();
-    QStringList errors(qsizetype(waiting.size()));
-    FBatch->Flush([&errors](qsizetype aIndex, const QString& aError) { errors[aIndex] = aError; });
-    // Errors in the order of the wakes, as if each had been sent at once.
-    for (size_t i = 0; i < waiting.size(); ++i) {
-        if (errors[qsizetype(i)].isNull()) {
-            if (waiting[i].Favourite)
-                FView->FavouriteWoken(*waiting[i].Favourite);
-            continue;
-        }
-        FSendErrors.append(errors[qsizetype(i)]);
-        if (waiting[i].Wake == FWakes)
-            FView->ShowErrorText(errors[qsizetype(i)]);
-    }
-}
-
-void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp)
-{
-    if (FBatch) {
-        FBatch->Send(aPacket, aPort, aHost, aBoundIp);
-        return;
-    }
-    FClient.SetActive(false);
-    FClient.SetBoundIP(aBoundIp);
-    FClient.SetBroadcastEnabled(true);
-    FClient.SetActive(true);
-    FClient.Broadcast(aPacket, aPort, aHost);
-}
-
-bool TWakeSession::RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone)
-{
-    if (FRelaysAside) {
-        if (!FRelayRuns)
-            FRelayRuns = std::make_unique<TRelayRuns>();
-        FRelayRuns->Start(std::move(aCall), std::move(aDone));
-        return true;
-    }
-    try {
-        aCall();
-    } catch (const Exception& e) {
-        aDone(false, e.Message());
-        return false;
-    }
-    aDone(true, QString());
-    return true;
-}
-
-qsizetype TWakeSession::RelayRunsPending() const
-{
-    return FRelayRuns ? FRelayRuns->Pending() : 0;
-}
-
-bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite)
-{
-    // The relay's own settings choose its interfaces; the favourite's
-    // destination and password go along.
-    const QString relay = aFavourite.Relay();
-    const TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
-    if (FRelaysAside)
-        FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
-    // A copy: the list may be read again before the outcome comes.
-    return RunRelay(
-        [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
-        [this, aMacAddress, favourite = aFavourite, scheduled = FScheduling](bool aDone, const QString& aError) {
-            RelayWakeDone(aDone, aError, aMacAddress, favourite, scheduled);
-        });
-}
-
-void TWakeSession::RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
-                                 const TRouzelFavouriteItem& aFavourite, bool aScheduled)
-{
-    if (aDone) {
-        FView->ShowStatusText(
-            gettext(QStringLiteral("Packet sent to %1 through %2")).arg(aMacAddress, aFavourite.Relay()));
-        FView->FavouriteWoken(aFavourite);
-        return;
-    }
-    FSendErrors.append(aError);
-    FView->ShowErrorText(aError);
-    // Run here, the schedule reports its own failures when the call returns.
-    if (!FRelaysAside)
-        return;
-    if (aScheduled)
-        ScheduledWakeFailed(aFavourite.Name(), aError.trimmed());
-    else
-        FView->RelayFailed(gettext(QStringLiteral("The wake of %1 failed")).arg(aFavourite.Name()), aError);
-}
-
-void TWakeSession::CheckShutDown(const TRouzelFavouriteItem& aFavourite)
-{
-    if (aFavourite.Shutdown().isEmpty())
-        throw ERouzelFavouriteException(
-            gettext(QStringLiteral("%1 has no shutdown destination: set one in the favourite's dialog."))
-                .arg(aFavourite.Name()));
+    return FWaker.WakeField(aMacText, aSelected);
 }
 
 bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
 {
-    CheckShutDown(aFavourite);
-    const QString destination = aFavourite.Shutdown();
-    const QString command = aFavourite.EffectiveShutdownCommand();
-    if (FRelaysAside)
-        FView->ShowStatusText(gettext(QStringLiteral("Asking %1 to shut down…")).arg(aFavourite.Name()));
-    return RunRelay(
-        [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
-        [this, favourite = aFavourite](bool aDone, const QString& aError) { ShutDownDone(aDone, aError, favourite); });
+    return FWaker.ShutDown(aFavourite);
 }
 
-void TWakeSession::ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite)
+void TWakeSession::CheckShutDown(const TRouzelFavouriteItem& aFavourite)
 {
-    if (aDone) {
-        FView->ShowStatusText(gettext(QStringLiteral("%1 is shutting down")).arg(aFavourite.Name()));
-        FView->FavouriteShuttingDown(aFavourite);
-        return;
-    }
-    FSendErrors.append(aError);
-    FView->ShowErrorText(aError);
-    if (FRelaysAside)
-        FView->RelayFailed(gettext(QStringLiteral("The shutdown of %1 failed")).arg(aFavourite.Name()), aError);
+    TWaker::CheckShutDown(aFavourite);
 }
 
-bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
-                                        const QList<TInterfaceAddress>& aInterfaces, const QString& aHost,
-                                        quint16 aPort)
+qsizetype TWakeSession::RelayRunsPending() const
 {
-    // The limited broadcast leaves by one route only: each interface gets its directed one.
-    const QString trimmed = aHost.trimmed();
-    const bool limited = trimmed.isEmpty() || trimmed == TConfig::DefaultHost;
-    QStringList failures;
-    for (const TInterfaceAddress& i : aInterfaces) {
-        QString error;
-        try {
-            Send(aPacket, aPort, limited ? i.Broadcast : aHost, i.Address);
-            continue;
-        } catch (const Exception& e) {
-            error = e.Message();
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        failures.append(i.Interface + QStringLiteral(": ") + error.trimmed());
-    }
-    const QString sent = ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress);
-    if (failures.isEmpty()) {
-        FView->ShowStatusText(sent);
-        return true;
-    }
-    FlushBatch();
-    FSendErrors += failures;
-    if (failures.size() == aInterfaces.size())
-        FView->ShowErrorText(failures.join(QStringLiteral("; ")));
-    else
-        FView->ShowErrorText(gettext(QStringLiteral("%1, but not on every interface: %2"))
-                                 .arg(sent, failures.join(QStringLiteral("; "))));
-    return false;
+    return FWaker.RelayRunsPending();
+}
+
+void TWakeSession::ScheduleTick()
+{
+    FScheduler.Tick();
+}
+
+void TWakeSession::SendOnSchedule(const QDateTime& aTime)
+{
+    FScheduler.SendAt(aTime);
+}
+
+qint64 TWakeSession::MinutesBetween(const QDateTime& a, const QDateTime& b)
+{
+    return TWakeScheduler::MinutesBetween(a, b);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/net/NetInterfaces.h"
 #include "platform/system/ProgramPaths.h"
-#include "platform/net/UdpClient.h"
 #include "core/machines/FavouritesModel.h"
-#include "platform/files/FileLock.h"
-#include "platform/files/FileStamp.h"
 #include "core/remote/Relay.h"
 #include "core/settings/uConfig.h"
 #include "core/favourites/uRouzelFavourite.h"
 #include "core/settings/uStartPara.h"
+#include "core/session/FavouritesStore.h"
+#include "core/session/WakeScheduler.h"
+#include "core/session/WakeView.h"
+#include "core/session/Waker.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,39 +17,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// What the session shows: the MAC field, the output box and the status bar,
-// plus the two moments a window must redraw itself.
-class IWakeView
-{
-public:
-    virtual ~IWakeView() = default;
-    virtual void ShowMacText(const QString& aText) = 0;
-    virtual void ShowOutputText(const QString& aText) = 0;
-    virtual void ShowStatusText(const QString& aText) = 0;
-    // A failure's status text: a window keeps it until the user's next command.
-    virtual void ShowErrorText(const QString& aText) { ShowStatusText(aText); }
-    virtual void LanguageApplied() {}
-    virtual void FavouritesChanged() {}
-    // A packet for aFavourite left on at least one way.
-    virtual void FavouriteWoken(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
-    // A scheduled wake of aFavourite failed for aReason (already the status text).
-    virtual void ScheduledWakeFailed(const QString& aFavourite, const QString& aReason)
-    {
-        Q_UNUSED(aFavourite);
-        Q_UNUSED(aReason);
-    }
-    // The shutdown command for aFavourite ran.
-    virtual void FavouriteShuttingDown(const TRouzelFavouriteItem& aFavourite) { Q_UNUSED(aFavourite); }
-    // A wake or shutdown the user asked for failed at a relay or the
-    // shutdown destination: aSummary says which, aReason is ssh's (already
-    // the status text).
-    virtual void RelayFailed(const QString& aSummary, const QString& aReason)
-    {
-        Q_UNUSED(aSummary);
-        Q_UNUSED(aReason);
-    }
-};
 
 struct TFoundMachine;
 // What AddFoundMachines did: the names it gave the favourites it added, and
@@ -60,11 +27,12 @@ struct TFoundMachineAdds
     QStringList Skipped;
 };
 
-// Everything the main window does that is not drawing: the settings, the
-// favourites, every send and the start-up sequence.
+// Everything the main window does that is not drawing, as the windows, the
+// tray and the command line see it: it holds the settings and runs the
+// start-up sequence, and hands the rest to its parts (the favourites'
+// store, the waker, the schedule).
 class TFavouritesPrefetch;
 class TFileWatch;
-class TRelayRuns;
 
 class TWakeSession
 {
@@ -72,7 +40,7 @@ public:
     explicit TWakeSession(IWakeView& aView, QString aSettingsDirectory = ConfigDirectory());
     virtual ~TWakeSession();
 
-    void SetView(IWakeView& aView) { FView = &aView; }
+    void SetView(IWakeView& aView) { FWaker.SetView(aView); }
     const QString& SettingsDir() const { return FSettingsDirectory; }
     QString SettingsFileName() const { return FSettingsDirectory + QStringLiteral("settings.ini"); }
     QString FavouritesFileName() const { return FSettingsDirectory + QStringLiteral("Favourites.ini"); }
@@ -81,10 +49,10 @@ public:
 
     // Null until the start-up sequence has created them.
     TConfig* Config() const { return FConfig.get(); }
-    TRouzelFavouriteList* Favourites() const { return FFav.get(); }
+    TRouzelFavouriteList* Favourites() const { return FStore.List(); }
     // The favourites as a window shows them, made at the first call (a
     // silent start never pays for it) and kept up to date by every change.
-    TFavouritesModel* FavouritesModel();
+    TFavouritesModel* FavouritesModel() { return FStore.Model(); }
 
     // Every change a user makes. Each is a transaction on its file: under
     // the file's lock, the file is read again if it changed since we last
@@ -140,12 +108,12 @@ public:
     // thread of its own and the call returns at once; the outcome comes to
     // the view on this thread through its event loop. Without (a silent
     // start), the call returns when ssh is done.
-    void SetRelaysAside(bool aAside) { FRelaysAside = aAside; }
+    void SetRelaysAside(bool aAside) { FWaker.SetRelaysAside(aAside); }
     // Relayed wakes and shutdowns under way whose outcome is not reported yet.
     qsizetype RelayRunsPending() const;
     // What runs commands on other machines (ssh unless a test hands in another).
-    IRemoteRunner& RemoteRunner() const { return *FRemote; }
-    void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FRemote = std::move(aRunner); }
+    IRemoteRunner& RemoteRunner() const { return FWaker.RemoteRunner(); }
+    void SetRemoteRunner(std::shared_ptr<IRemoteRunner> aRunner) { FWaker.SetRemoteRunner(std::move(aRunner)); }
 
     // The start-up sequence after the window's translation: settings,
     // language, favourites, start-up sends, -mac, -fav. Returns whether silent
@@ -181,65 +149,30 @@ public:
     // Times are the local wall clock, so setting the clock back repeats a minute.
     void ScheduleTick();
     void SendOnSchedule(const QDateTime& aTime);
-    void SetClock(std::function<QDateTime()> aClock) { FClock = std::move(aClock); }
+    void SetClock(std::function<QDateTime()> aClock) { FScheduler.SetClock(std::move(aClock)); }
     // The minute of the last check; invalid (day zero) before the first.
-    const QDateTime& LastTimeCheck() const { return FLastTimeCheck; }
+    const QDateTime& LastTimeCheck() const { return FScheduler.LastTimeCheck(); }
     // Whole minutes of the absolute difference, counted in milliseconds.
     static qint64 MinutesBetween(const QDateTime& a, const QDateTime& b);
 
     // Transport errors of every send so far, in order, and a -fav that
     // matched no favourite.
-    const QStringList& SendErrors() const { return FSendErrors; }
+    const QStringList& SendErrors() const { return FWaker.SendErrors(); }
+
+    // The parts, for what the front does not forward.
+    TFavouritesStore& Store() { return FStore; }
+    const TFavouritesStore& Store() const { return FStore; }
+    TWaker& Waker() { return FWaker; }
 
 private:
-    // Sends what waits in the batch and reports each failed send in order:
-    // before any other error is recorded, and at the batch's end.
-    void FlushBatch();
-    // One datagram, over the batch's sockets while there is a batch.
-    void Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost, const QString& aBoundIp);
-    bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
-    // Runs aCall here or aside and hands its outcome to aDone; the result
-    // is false only for a failure known now.
-    bool RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone);
-    void RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
-                       const TRouzelFavouriteItem& aFavourite, bool aScheduled);
-    void ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite);
-    // The log and the view learn of a scheduled wake that failed.
-    void ScheduledWakeFailed(const QString& aName, const QString& aError);
+    IWakeView& View() const { return FWaker.View(); }
     void ShutDownNamed(const TStartPara& aParams);
-    bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
-                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
-    template <typename TChange> void ChangeFavourites(TChange&& aChange);
-    // Reads the favourites file again when it changed; true when it did.
-    bool TakeInFavourites();
-    void LoadFavourites(TRouzelFavouriteList& aList, const QString& aFileName);
-    qsizetype IndexForChange(const QString& aName) const;
-    void ReplaceFavourite(qsizetype aIndex, const TRouzelFavouriteItem& aValues);
 
-    IWakeView* FView;
     QString FSettingsDirectory;
     std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TRouzelFavouriteList> FFav;
-    TFileStamp FFavStamp; // the favourites file as we last read or wrote it
-    std::unique_ptr<TFavouritesModel> FModel;
-    std::unique_ptr<TFileWatch> FWatch;
-    TUdpClient FClient;
-    // While the start-up sends run: their sockets, kept from send to send,
-    // and the wakes whose datagrams wait in the batch's queue.
-    std::unique_ptr<TUdpBatch> FBatch;
-    struct TWaitingWake
-    {
-        const TRouzelFavouriteItem* Favourite;
-        quint64 Wake;
-    };
-    std::vector<TWaitingWake> FWaitingWakes;
-    quint64 FWakes = 0; // wakes that got as far as a packet
-    std::shared_ptr<IRemoteRunner> FRemote;
-    bool FRelaysAside = false;
-    bool FScheduling = false; // while the schedule sends
-    std::unique_ptr<TRelayRuns> FRelayRuns;
-    QStringList FSendErrors;
-    std::function<QDateTime()> FClock;
-    QDateTime FLastTimeCheck;
+    std::unique_ptr<TFileWatch> FSettingsWatch;
+    TFavouritesStore FStore;
+    TWaker FWaker;
+    TWakeScheduler FScheduler;
     TFavouritesPrefetch* FPrefetch = nullptr;
 };

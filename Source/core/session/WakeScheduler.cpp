@@ -1,10 +1,10 @@
 // The daily schedule: which favourites a minute of the wall clock wakes.
-#include "core/session/WakeSession.h"
+#include "core/session/WakeScheduler.h"
 
-#include "platform/system/Log.h"
+#include "core/session/FavouritesStore.h"
+#include "core/session/Waker.h"
 #include "platform/text/TimeText.h"
 
-#include <QScopedValueRollback>
 #include <cstdlib>
 
 namespace {
@@ -22,12 +22,17 @@ qint64 WallClockMs(const QDateTime& aTime)
 
 } // namespace
 
-qint64 TWakeSession::MinutesBetween(const QDateTime& a, const QDateTime& b)
+TWakeScheduler::TWakeScheduler(const TFavouritesStore& aStore, TWaker& aWaker)
+    : FStore(aStore), FWaker(aWaker), FClock(&QDateTime::currentDateTime)
+{
+}
+
+qint64 TWakeScheduler::MinutesBetween(const QDateTime& a, const QDateTime& b)
 {
     return std::abs(WallClockMs(a) - WallClockMs(b)) / 60000;
 }
 
-void TWakeSession::ScheduleTick()
+void TWakeScheduler::Tick()
 {
     const QDateTime now = FClock();
     if (MinutesBetween(now, FLastTimeCheck) < 1)
@@ -35,34 +40,27 @@ void TWakeSession::ScheduleTick()
     const QTime t = now.time();
     // Kept as a plain wall-clock value: no zone may shift it.
     FLastTimeCheck = QDateTime(now.date(), QTime(t.hour(), t.minute()), Qt::UTC);
-    SendOnSchedule(FLastTimeCheck);
+    SendAt(FLastTimeCheck);
 }
 
-void TWakeSession::SendOnSchedule(const QDateTime& aTime)
+void TWakeScheduler::SendAt(const QDateTime& aTime)
 {
-    if (!FFav)
+    const TRouzelFavouriteList* const list = FStore.List();
+    if (!list)
         return;
-    const qsizetype count = FFav->Count();
+    const qsizetype count = list->Count();
     for (qsizetype i = 0; i < count; ++i) {
-        const TRouzelFavouriteItem& item = (*FFav)[i];
+        const TRouzelFavouriteItem& item = (*list)[i];
         if (!item.SendOnSchedule())
             continue;
         const QDateTime target(aTime.date(), FractionToTime(item.Schedule()), Qt::UTC);
         const qint64 minutes = MinutesBetween(aTime, target);
         if (minutes != 0)
             continue;
-        FView->ShowStatusText(QStringLiteral("MinutesBetween: ") + QString::number(minutes) + QStringLiteral("Send: ") +
-                              FormatLongTime(aTime.time()));
-        FView->ShowMacText(item.MAC());
-        const QScopedValueRollback<bool> scheduling(FScheduling, true);
-        if (!WakeUp(item.MAC(), &item))
-            ScheduledWakeFailed(item.Name(), FSendErrors.back().trimmed());
+        IWakeView& view = FWaker.View();
+        view.ShowStatusText(QStringLiteral("MinutesBetween: ") + QString::number(minutes) + QStringLiteral("Send: ") +
+                            FormatLongTime(aTime.time()));
+        view.ShowMacText(item.MAC());
+        FWaker.WakeOnSchedule(item);
     }
-}
-
-void TWakeSession::ScheduledWakeFailed(const QString& aName, const QString& aError)
-{
-    // The next status text hides a failed send; the log keeps it.
-    qCWarning(RouzelLog).noquote() << aName + QStringLiteral(": ") + aError;
-    FView->ScheduledWakeFailed(aName, aError);
 }
