@@ -83,19 +83,45 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("name kept with its blanks") << "Name" << " Office " << " Office ";
-        QTest::newRow("MAC kept as written") << "Mac" << "aa-BB-cc-DD-ee-FF" << "aa-BB-cc-DD-ee-FF";
-        QTest::newRow("host trimmed") << "Host" << "  pc.lan\t" << "pc.lan";
-        QTest::newRow("empty host") << "Host" << "   " << "";
-        QTest::newRow("port") << "Port" << "9" << "9";
-        QTest::newRow("blank port is none") << "Port" << "  " << "";
-        QTest::newRow("password kept as written") << "Password" << "01-23-45-67" << "01-23-45-67";
-        QTest::newRow("address trimmed") << "Address" << " 192.0.2.7 " << "192.0.2.7";
-        QTest::newRow("address name trimmed") << "Address" << "\tpc.lan  " << "pc.lan";
-        QTest::newRow("relay trimmed") << "Relay" << "  admin@gw.lan " << "admin@gw.lan";
-        QTest::newRow("shutdown trimmed") << "Shutdown" << " root@pc.lan\n" << "root@pc.lan";
-        QTest::newRow("command trimmed") << "ShutdownCommand" << "  sudo poweroff  " << "sudo poweroff";
-        QTest::newRow("command's inner blanks kept") << "ShutdownCommand" << "shutdown  -h now" << "shutdown  -h now";
+        QTest::newRow("name kept with its blanks") << "Name"
+                                                   << " Office "
+                                                   << " Office ";
+        QTest::newRow("MAC kept as written") << "Mac"
+                                             << "aa-BB-cc-DD-ee-FF"
+                                             << "aa-BB-cc-DD-ee-FF";
+        QTest::newRow("host trimmed") << "Host"
+                                      << "  pc.lan\t"
+                                      << "pc.lan";
+        QTest::newRow("empty host") << "Host"
+                                    << "   "
+                                    << "";
+        QTest::newRow("port") << "Port"
+                              << "9"
+                              << "9";
+        QTest::newRow("blank port is none") << "Port"
+                                            << "  "
+                                            << "";
+        QTest::newRow("password kept as written") << "Password"
+                                                  << "01-23-45-67"
+                                                  << "01-23-45-67";
+        QTest::newRow("address trimmed") << "Address"
+                                         << " 192.0.2.7 "
+                                         << "192.0.2.7";
+        QTest::newRow("address name trimmed") << "Address"
+                                              << "\tpc.lan  "
+                                              << "pc.lan";
+        QTest::newRow("relay trimmed") << "Relay"
+                                       << "  admin@gw.lan "
+                                       << "admin@gw.lan";
+        QTest::newRow("shutdown trimmed") << "Shutdown"
+                                          << " root@pc.lan\n"
+                                          << "root@pc.lan";
+        QTest::newRow("command trimmed") << "ShutdownCommand"
+                                         << "  sudo poweroff  "
+                                         << "sudo poweroff";
+        QTest::newRow("command's inner blanks kept") << "ShutdownCommand"
+                                                     << "shutdown  -h now"
+                                                     << "shutdown  -h now";
     }
     void fieldsAsStored()
     {
@@ -115,8 +141,8 @@ private slots:
         const QString length = u"MAC address must contain 17 characters!"_s;
         const QString port = u"Port must be a number from 0 to 65535, or empty"_s;
         QTest::newRow("empty MAC") << QStringList{u"Mac"_s} << QStringList{QString()} << length;
-        QTest::newRow("MAC with a blank before") << QStringList{u"Mac"_s} << QStringList{u" 00:11:22:33:44:55"_s}
-                                                 << length;
+        QTest::newRow("MAC with a blank before")
+            << QStringList{u"Mac"_s} << QStringList{u" 00:11:22:33:44:55"_s} << length;
         QTest::newRow("MAC with a wrong digit") << QStringList{u"Mac"_s} << QStringList{u"00:11:22:33:44:GG"_s}
                                                 << u"MAC address contains wrong characters!"_s;
         QTest::newRow("password of 3 bytes")
@@ -128,12 +154,12 @@ private slots:
         QTest::newRow("address named trimmed")
             << QStringList{u"Address"_s} << QStringList{u"  not/an.address "_s}
             << u"The machine's address must be an IP address or a host name: not/an.address"_s;
-        QTest::newRow("relay as an option") << QStringList{u"Relay"_s} << QStringList{u" -oProxyCommand=x"_s}
-                                            << SshMessage.arg(u"Relay"_s);
-        QTest::newRow("relay of two words") << QStringList{u"Relay"_s} << QStringList{u"admin@gw lan"_s}
-                                            << SshMessage.arg(u"Relay"_s);
-        QTest::newRow("shutdown as an option") << QStringList{u"Shutdown"_s} << QStringList{u"-x"_s}
-                                               << SshMessage.arg(u"Shutdown"_s);
+        QTest::newRow("relay as an option")
+            << QStringList{u"Relay"_s} << QStringList{u" -oProxyCommand=x"_s} << SshMessage.arg(u"Relay"_s);
+        QTest::newRow("relay of two words")
+            << QStringList{u"Relay"_s} << QStringList{u"admin@gw lan"_s} << SshMessage.arg(u"Relay"_s);
+        QTest::newRow("shutdown as an option")
+            << QStringList{u"Shutdown"_s} << QStringList{u"-x"_s} << SshMessage.arg(u"Shutdown"_s);
         // With several wrong, the first in the dialog's order is named.
         QTest::newRow("MAC before port") << QStringList{u"Port"_s, u"Mac"_s} << QStringList{u"x"_s, QString()}
                                          << length;
@@ -141,10 +167,10 @@ private slots:
             << QStringList{u"Port"_s, u"Password"_s} << QStringList{u"x"_s, u"1"_s}
             << u"SecureOn password must be 4 or 6 bytes as hexadecimal pairs separated by ':' or '-' "
                "(01:23:45:67:89:AB), or 4 bytes as an IPv4 address"_s;
-        QTest::newRow("port before address") << QStringList{u"Address"_s, u"Port"_s}
-                                             << QStringList{u"a b"_s, u"-1"_s} << port;
-        QTest::newRow("relay before shutdown") << QStringList{u"Shutdown"_s, u"Relay"_s}
-                                               << QStringList{u"-a"_s, u"-b"_s} << SshMessage.arg(u"Relay"_s);
+        QTest::newRow("port before address")
+            << QStringList{u"Address"_s, u"Port"_s} << QStringList{u"a b"_s, u"-1"_s} << port;
+        QTest::newRow("relay before shutdown")
+            << QStringList{u"Shutdown"_s, u"Relay"_s} << QStringList{u"-a"_s, u"-b"_s} << SshMessage.arg(u"Relay"_s);
     }
     void refusals()
     {
@@ -155,9 +181,9 @@ private slots:
         for (qsizetype i = 0; i < fields.size(); ++i)
             Field(input, fields[i]) = texts[i];
         bool nameChecked = false;
-        VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, message,
-                              FavouriteFromInput(TRouzelFavouriteItem(), input,
-                                                 [&](const QString&) { nameChecked = true; }));
+        VERIFY_THROWS_MESSAGE(
+            ERouzelFavouriteException, message,
+            FavouriteFromInput(TRouzelFavouriteItem(), input, [&](const QString&) { nameChecked = true; }));
         // A taken name is told only once the fields pass.
         QVERIFY(!nameChecked);
     }
@@ -171,9 +197,8 @@ private slots:
         FavouriteFromInput(TRouzelFavouriteItem(), input, [&](const QString& aName) { asked = aName; });
         QCOMPARE(asked, u" Büro "_s);
         VERIFY_THROWS_MESSAGE(ERouzelFavouriteException, u"taken"_s,
-                              FavouriteFromInput(TRouzelFavouriteItem(), input, [](const QString&) {
-                                  throw ERouzelFavouriteException(u"taken"_s);
-                              }));
+                              FavouriteFromInput(TRouzelFavouriteItem(), input,
+                                                 [](const QString&) { throw ERouzelFavouriteException(u"taken"_s); }));
     }
 
     void scheduleToTheMinute_data()
