@@ -7,7 +7,8 @@
 #include <functional>
 
 // What the favourite dialog's fields hold, as the user left them. New fields
-// come with a default, so callers that fill only some keep building.
+// come with a default, so callers that fill only some keep building; a value
+// the dialog does not show has no field here and stays as the favourite has it.
 struct TFavouriteInput
 {
     QString Name;
