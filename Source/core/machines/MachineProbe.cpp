@@ -132,135 +132,193 @@ std::optional<TNeighbour> TNetworkProbe::TableEntry(const QString& aAddress, qin
 
 #ifdef Q_OS_UNIX
 
+// One round's state, handed from step to step of Gather.
+struct TNetworkProbe::TRound
+{
+    TProbeEvidence Evidence;
+    TSocketAddress Target;
+    QString TargetText; // as the neighbour table writes it: no scope
+    qint64 MaxAgeMs = -1;
+    qint64 Start = 0;
+    qint64 Sent = 0; // when the first packet left
+    qint64 Limit = 0;
+    qsizetype NextPort = 0;
+    qint64 NextSend = -1;   // the next TCP attempt, once the address turned out to be routed
+    qint64 AnswerWait = -1; // after the last attempt
+    bool Routed = false;
+    // The kernel will not check an entry it holds for confirmed: only answers tell.
+    bool AnswersOnly = false;
+};
+
+namespace {
+
+bool IsHeld(const TNeighbour& aEntry)
+{
+    return aEntry.State == TNeighbourState::Reachable || aEntry.State == TNeighbourState::Permanent ||
+           aEntry.State == TNeighbourState::NoArp;
+}
+
+// The kernel confirmed the entry's machine less than aMs ago.
+bool ConfirmedWithin(const TNeighbour& aEntry, qint64 aMs)
+{
+    return NeighbourHasMachine(aEntry.State) && aEntry.ConfirmedMsAgo >= 0 && aEntry.ConfirmedMsAgo < aMs;
+}
+
+void ConnectTo(TProbeEvidence& aEvidence, TProbeSockets& aSockets, quint16 aPort)
+{
+    switch (aSockets.Connect(aPort)) {
+    case TStreamConnect::Connected:
+    case TStreamConnect::Refused:
+        aEvidence.Sent = aEvidence.TcpAnswered = true;
+        break;
+    case TStreamConnect::Pending:
+        aEvidence.Sent = true;
+        break;
+    case TStreamConnect::Failed:
+        break;
+    }
+}
+
+} // namespace
+
 TProbeEvidence TNetworkProbe::Gather(const QString& aAddress, qint64 aMaxAgeMs)
 {
-    TProbeEvidence evidence;
-    if (FCancelled)
-        return evidence;
+    TRound round;
+    round.MaxAgeMs = aMaxAgeMs;
+    if (FCancelled || !FindTarget(aAddress, round) || ConfirmedLately(round))
+        return round.Evidence;
+    TProbeSockets sockets(round.Target);
+    // A cancelled round ends with what it has, without a last look at the table.
+    if (SendFirstPacket(round, sockets) && WatchRound(round, sockets))
+        TakeLastEntry(round);
+    return round.Evidence;
+}
+
+bool TNetworkProbe::FindTarget(const QString& aAddress, TRound& aRound) const
+{
     const QList<TSocketAddress> found = LookUpHost(aAddress.trimmed()).Addresses;
     if (found.isEmpty())
-        return evidence;
-    const TSocketAddress& target = found.first();
-    if (!IsMachineAddress(target) && !(LoopbackAllowed && target.IsLoopback())) {
-        evidence.NoMachineAddress = true;
-        return evidence;
+        return false;
+    aRound.Target = found.first();
+    if (!IsMachineAddress(aRound.Target) && !(LoopbackAllowed && aRound.Target.IsLoopback())) {
+        aRound.Evidence.NoMachineAddress = true;
+        return false;
     }
-    // As the neighbour table writes it: no scope.
-    const QString targetText = target.Text(false);
+    aRound.TargetText = aRound.Target.Text(false);
+    return true;
+}
 
-    // A machine the kernel confirmed lately needs no packet.
-    const qint64 start = SteadyMs();
-    const auto held = [](const TNeighbour& aEntry) {
-        return aEntry.State == TNeighbourState::Reachable || aEntry.State == TNeighbourState::Permanent ||
-               aEntry.State == TNeighbourState::NoArp;
-    };
-    // Whether the entry, from a table read within TableAgeMs, was confirmed
-    // inside the time that may say up.
-    const auto recent = [&](const TNeighbour& aEntry, qint64 aNow) {
-        return aMaxAgeMs < 0 ||
-               (aEntry.ConfirmedMsAgo >= 0 && aEntry.ConfirmedMsAgo + TableAgeMs < aMaxAgeMs + (aNow - start));
-    };
-    evidence.Neighbour = TableEntry(targetText, start - TableAgeMs);
-    if (evidence.Neighbour && held(*evidence.Neighbour) && recent(*evidence.Neighbour, start))
-        return evidence;
+bool TNetworkProbe::RecentEnough(const TRound& aRound, const TNeighbour& aEntry, qint64 aNow) const
+{
+    return aRound.MaxAgeMs < 0 ||
+           (aEntry.ConfirmedMsAgo >= 0 && aEntry.ConfirmedMsAgo + TableAgeMs < aRound.MaxAgeMs + (aNow - aRound.Start));
+}
 
-    TProbeSockets sockets(target);
-    const auto connectTo = [&](quint16 aPort) {
-        switch (sockets.Connect(aPort)) {
-        case TStreamConnect::Connected:
-        case TStreamConnect::Refused:
-            evidence.Sent = evidence.TcpAnswered = true;
-            break;
-        case TStreamConnect::Pending:
-            evidence.Sent = true;
-            break;
-        case TStreamConnect::Failed:
-            break;
-        }
-    };
+bool TNetworkProbe::ConfirmedLately(TRound& aRound)
+{
+    aRound.Start = SteadyMs();
+    aRound.Evidence.Neighbour = TableEntry(aRound.TargetText, aRound.Start - TableAgeMs);
+    const std::optional<TNeighbour>& entry = aRound.Evidence.Neighbour;
+    return entry && IsHeld(*entry) && RecentEnough(aRound, *entry, aRound.Start);
+}
 
-    // The one packet that makes the kernel resolve the address.
+bool TNetworkProbe::SendFirstPacket(TRound& aRound, TProbeSockets& aSockets)
+{
     if (!Budget.Take(FCancelled))
-        return evidence;
-    evidence.Sent = sockets.SendEcho();
-    qsizetype nextPort = 0;
-    if (!evidence.Sent && !Ports.isEmpty())
-        connectTo(Ports[nextPort++]);
-    if (!evidence.Sent)
-        return evidence;
-    const qint64 sent = SteadyMs();
-    const qint64 limit = sent + RoundLimitMs;
-    qint64 nextSend = -1;   // the next TCP attempt, once the address turned out to be routed
-    qint64 answerWait = -1; // after the last attempt
-    bool routed = false;
-    // The kernel will not check an entry it holds for confirmed: only answers tell.
-    bool answersOnly = false;
+        return false;
+    aRound.Evidence.Sent = aSockets.SendEcho();
+    if (!aRound.Evidence.Sent && !Ports.isEmpty())
+        ConnectTo(aRound.Evidence, aSockets, Ports[aRound.NextPort++]);
+    if (!aRound.Evidence.Sent)
+        return false;
+    aRound.Sent = SteadyMs();
+    aRound.Limit = aRound.Sent + RoundLimitMs;
+    return true;
+}
 
+bool TNetworkProbe::WatchRound(TRound& aRound, TProbeSockets& aSockets)
+{
+    TProbeEvidence& evidence = aRound.Evidence;
     while (!evidence.TcpAnswered && !evidence.EchoAnswered) {
         if (FCancelled)
-            return evidence;
+            return false;
         const qint64 now = SteadyMs();
-        if (now >= limit || (answerWait >= 0 && now >= answerWait))
+        if (now >= aRound.Limit || (aRound.AnswerWait >= 0 && now >= aRound.AnswerWait))
             break;
-        // The table, read after our packet left.
-        if (!routed && now - sent >= TableAgeMs) {
-            evidence.Neighbour = TableEntry(targetText, qMax(now - TableAgeMs, sent + 1));
-            const TNeighbour* entry = evidence.Neighbour ? &*evidence.Neighbour : nullptr;
-            if (entry) {
-                if (NeighbourHasMachine(entry->State) && entry->ConfirmedMsAgo >= 0 &&
-                    entry->ConfirmedMsAgo < now - sent) {
-                    evidence.ConfirmedInRound = true;
-                    break;
-                }
-                if (held(*entry) && recent(*entry, now))
-                    break;
-                if (held(*entry) && !answersOnly) {
-                    answersOnly = true;
-                    nextSend = now;
-                }
-                // Our resolution failed, or its first request went unanswered.
-                if (entry->State == TNeighbourState::Failed ||
-                    (entry->State == TNeighbourState::Incomplete && now - sent >= IncompleteMs))
-                    break;
-            } else if (evidence.Sent) {
-                // No entry of its own: behind a router, where only answers tell.
-                routed = true;
-                nextSend = now;
-            }
-        }
-        const bool asking = routed || answersOnly;
-        if (asking && nextPort < Ports.size() && now >= nextSend) {
-            if (!Budget.Take(FCancelled))
-                return evidence;
-            connectTo(Ports[nextPort++]);
-            nextSend = SteadyMs() + SpacingMs;
-            if (nextPort == Ports.size())
-                answerWait = SteadyMs() + AnswerWaitMs;
+        if (!aRound.Routed && now - aRound.Sent >= TableAgeMs && TableEndsRound(aRound, now))
+            break;
+        const bool asking = aRound.Routed || aRound.AnswersOnly;
+        if (asking && aRound.NextPort < Ports.size() && now >= aRound.NextSend) {
+            if (!AskNextPort(aRound, aSockets))
+                return false;
             continue;
         }
-        if (asking && nextPort == Ports.size() && answerWait < 0)
-            answerWait = now + AnswerWaitMs;
+        if (asking && aRound.NextPort == Ports.size() && aRound.AnswerWait < 0)
+            aRound.AnswerWait = now + AnswerWaitMs;
         // In short slices, so that a cancel and the table are seen soon.
-        const TProbeSockets::TAnswers answers = sockets.Wait(100);
+        const TProbeSockets::TAnswers answers = aSockets.Wait(100);
         if (answers.Echo)
             evidence.EchoAnswered = true;
         if (answers.Tcp)
             evidence.TcpAnswered = true;
     }
-    // The entry as the round ends, for the decision.
-    if (!routed) {
-        const qint64 now = SteadyMs();
-        std::optional<TNeighbour> last = TableEntry(targetText, qMax(now - TableAgeMs, sent + 1));
-        if (last) {
-            if (NeighbourHasMachine(last->State) && last->ConfirmedMsAgo >= 0 && last->ConfirmedMsAgo < now - sent)
-                evidence.ConfirmedInRound = true;
-            evidence.Neighbour = last;
-            // Older than what may say up, and not confirmed since: it says nothing.
-            if (!evidence.ConfirmedInRound && held(*last) && !recent(*last, now))
-                evidence.Neighbour.reset();
+    return true;
+}
+
+bool TNetworkProbe::TableEndsRound(TRound& aRound, qint64 aNow)
+{
+    TProbeEvidence& evidence = aRound.Evidence;
+    evidence.Neighbour = TableEntry(aRound.TargetText, qMax(aNow - TableAgeMs, aRound.Sent + 1));
+    if (!evidence.Neighbour) {
+        if (evidence.Sent) {
+            // No entry of its own: behind a router, where only answers tell.
+            aRound.Routed = true;
+            aRound.NextSend = aNow;
         }
+        return false;
     }
-    return evidence;
+    const TNeighbour& entry = *evidence.Neighbour;
+    if (ConfirmedWithin(entry, aNow - aRound.Sent)) {
+        evidence.ConfirmedInRound = true;
+        return true;
+    }
+    if (IsHeld(entry) && RecentEnough(aRound, entry, aNow))
+        return true;
+    if (IsHeld(entry) && !aRound.AnswersOnly) {
+        aRound.AnswersOnly = true;
+        aRound.NextSend = aNow;
+    }
+    // Our resolution failed, or its first request went unanswered.
+    return entry.State == TNeighbourState::Failed ||
+           (entry.State == TNeighbourState::Incomplete && aNow - aRound.Sent >= IncompleteMs);
+}
+
+bool TNetworkProbe::AskNextPort(TRound& aRound, TProbeSockets& aSockets)
+{
+    if (!Budget.Take(FCancelled))
+        return false;
+    ConnectTo(aRound.Evidence, aSockets, Ports[aRound.NextPort++]);
+    aRound.NextSend = SteadyMs() + SpacingMs;
+    if (aRound.NextPort == Ports.size())
+        aRound.AnswerWait = SteadyMs() + AnswerWaitMs;
+    return true;
+}
+
+void TNetworkProbe::TakeLastEntry(TRound& aRound)
+{
+    if (aRound.Routed)
+        return;
+    const qint64 now = SteadyMs();
+    std::optional<TNeighbour> last = TableEntry(aRound.TargetText, qMax(now - TableAgeMs, aRound.Sent + 1));
+    if (!last)
+        return;
+    TProbeEvidence& evidence = aRound.Evidence;
+    if (ConfirmedWithin(*last, now - aRound.Sent))
+        evidence.ConfirmedInRound = true;
+    evidence.Neighbour = last;
+    // Older than what may say up, and not confirmed since: it says nothing.
+    if (!evidence.ConfirmedInRound && IsHeld(*last) && !RecentEnough(aRound, *last, now))
+        evidence.Neighbour.reset();
 }
 
 #else

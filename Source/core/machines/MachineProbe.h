@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+class TProbeSockets;
+
 // What a probe concluded about the machine at an address.
 enum class TMachineState
 {
@@ -152,6 +154,27 @@ public:
 private:
     // The address's entry in a table read at aNotBeforeMs or later.
     std::optional<TNeighbour> TableEntry(const QString& aAddress, qint64 aNotBeforeMs);
+
+    // The steps of Gather, over the round's state.
+    struct TRound;
+    // The address resolved to one a machine may have; false, and nothing sent, otherwise.
+    bool FindTarget(const QString& aAddress, TRound& aRound) const;
+    // Whether aEntry, from a table read within TableAgeMs, was confirmed
+    // inside the time that may say up.
+    bool RecentEnough(const TRound& aRound, const TNeighbour& aEntry, qint64 aNow) const;
+    // A machine the kernel confirmed lately needs no packet.
+    bool ConfirmedLately(TRound& aRound);
+    // The one packet that makes the kernel resolve the address: an echo, else
+    // a connection attempt; false when none left.
+    bool SendFirstPacket(TRound& aRound, TProbeSockets& aSockets);
+    // Until an answer, the table's verdict or the round's time; false when cancelled.
+    bool WatchRound(TRound& aRound, TProbeSockets& aSockets);
+    // The table, read after our packet left: true when it settles the round.
+    bool TableEndsRound(TRound& aRound, qint64 aNow);
+    // The next port's connection attempt; false when cancelled.
+    bool AskNextPort(TRound& aRound, TProbeSockets& aSockets);
+    // The entry as the round ends, for the decision.
+    void TakeLastEntry(TRound& aRound);
 
     std::atomic<bool> FCancelled{false};
     std::mutex FTableLock;

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <functional>
 
+class TEmptyDatagrams;
 class TNameLookups;
+class TScanPace;
 
 struct TFoundMachine
 {
@@ -58,9 +60,23 @@ public:
     std::function<void(const TFoundMachine&)> Found;
 
 private:
-    void Collect(QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks, TNameLookups& aNames);
-    void Take(const TNeighbour& aEntry, QHash<QString, TFoundMachine>& aSeen, const QList<TScanNetwork>& aNetworks,
-              TNameLookups& aNames);
+    struct TRun;
+    // The table read whole; each machine of the networks not seen before is taken.
+    void Collect(TRun& aRun);
+    void Take(const TNeighbour& aEntry, TRun& aRun);
+    // Subscribed before the first packet, so no answer is missed.
+    void Subscribe(TRun& aRun);
+    // Until aDueUs: the news as it comes, or without any, a look at the whole
+    // table every half second.
+    void WatchUntil(TRun& aRun, qint64 aDueUs);
+    void TakeNews(TRun& aRun, qint64 aNowUs, qint64 aDueUs);
+    void LookAtTable(TRun& aRun);
+    // The provoking packet for each address of the networks but their own, paced.
+    void SendToEveryAddress(TRun& aRun);
+    // Watches until aAddress's turn comes, then sends; false when cancelled first.
+    bool SendInTurn(TRun& aRun, TEmptyDatagrams& aDatagrams, TScanPace& aPace, quint32 aAddress);
+    // The machines seen, with the names their look-ups found, in address order.
+    QList<TFoundMachine> Named(TRun& aRun);
 
     std::atomic<bool> FCancelled{false};
     std::atomic<qint64> FPacketsSent{0};

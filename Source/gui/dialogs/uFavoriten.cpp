@@ -1,6 +1,6 @@
 #include "gui/dialogs/uFavoriten.h"
 
-#include "core/machines/MachineProbe.h"
+#include "core/session/FavouriteInput.h"
 #include "platform/text/Catalog.h"
 #include "platform/text/TimeText.h"
 #include "core/remote/Relay.h"
@@ -50,33 +50,23 @@ void TFavForm::ButtonOkClick()
         accept();
         return;
     }
-    const QString name = ui->EditBeschreibung->text();
-    const QString mac = ui->MaskEditMAC->Text();
-    // Both checks come before anything is written, so a refused OK leaves the
-    // favourite as it was and the dialog open with what the user typed.
-    TRouzelFavouriteItem::CheckMac(mac);
-    const QString password = ui->EditPassword->text();
-    TRouzelFavouriteItem::CheckPassword(password);
-    const std::optional<quint16> port = TRouzelFavouriteItem::CheckPort(ui->EditPort->text());
-    CheckMachineAddress(ui->EditAddress->text());
-    const QString relay = ui->EditRelay->text().trimmed();
-    const QString shutdown = ui->EditShutdown->text().trimmed();
-    CheckSshDestination(QStringLiteral("Relay"), relay);
-    CheckSshDestination(QStringLiteral("Shutdown"), shutdown);
-    if (FNameCheck)
-        FNameCheck(name, FFavourite);
-    const QTime time = ui->JvTimeEditSchedule->time();
-    FFavourite->SetName(name);
-    FFavourite->SetMAC(mac);
-    FFavourite->SetSendOnStart(ui->CheckBoxSendOnStartup->isChecked());
-    FFavourite->SetSendOnSchedule(ui->CheckBoxSendOnSchedule->isChecked());
-    FFavourite->SetSchedule(TimeToFraction(QTime(time.hour(), time.minute())));
-    FFavourite->SetHost(ui->EditHost->text().trimmed());
-    FFavourite->SetPort(port);
-    FFavourite->SetPassword(password);
-    FFavourite->SetAddress(ui->EditAddress->text().trimmed());
-    FFavourite->SetRelay(relay);
-    FFavourite->SetShutdown(shutdown);
-    FFavourite->SetShutdownCommand(ui->EditShutdownCommand->text().trimmed());
+    TFavouriteInput input;
+    input.Name = ui->EditBeschreibung->text();
+    input.Mac = ui->MaskEditMAC->Text();
+    input.SendOnStart = ui->CheckBoxSendOnStartup->isChecked();
+    input.SendOnSchedule = ui->CheckBoxSendOnSchedule->isChecked();
+    input.Schedule = ui->JvTimeEditSchedule->time();
+    input.Host = ui->EditHost->text();
+    input.Port = ui->EditPort->text();
+    input.Password = ui->EditPassword->text();
+    input.Address = ui->EditAddress->text();
+    input.Relay = ui->EditRelay->text();
+    input.Shutdown = ui->EditShutdown->text();
+    input.ShutdownCommand = ui->EditShutdownCommand->text();
+    // A refusal goes to the error box and leaves the favourite as it was.
+    *FFavourite = FavouriteFromInput(*FFavourite, input, [this](const QString& aName) {
+        if (FNameCheck)
+            FNameCheck(aName, FFavourite);
+    });
     accept();
 }

@@ -370,9 +370,9 @@ void TMainform::closeEvent(QCloseEvent* aEvent)
 {
     // Hidden only where its icon is seen now: a tray that came since is taken
     // in first, and without one nothing could bring the window back.
-    if (!FQuitting && !FCloseDirect)
+    if (TrayPolicy().LooksBeforeClose())
         UpdateTray();
-    if (!FQuitting && !FCloseDirect && TrayOn() && FTray) {
+    if (TrayPolicy().HidesOnClose()) {
         aEvent->ignore();
         hide();
         return;
@@ -388,15 +388,24 @@ void TMainform::UpdateProbing()
     FMonitor->SetActive(FShown && !FCloseDirect);
 }
 
-bool TMainform::TrayWanted() const
+TTrayPolicy TMainform::TrayPolicy() const
 {
     const TConfig* config = FSession ? FSession->Config() : nullptr;
-    return !FCloseDirect && ((config && config->Tray()) || FTrayStart);
+    TTraySituation situation;
+    situation.Setting = config && config->Tray();
+    situation.TrayStart = FTrayStart;
+    situation.CloseDirect = FCloseDirect;
+    situation.Quitting = FQuitting;
+    situation.WindowVisible = isVisible();
+    situation.WindowPlaced = FPlaced;
+    situation.IconMade = FTray;
+    situation.TrayAvailable = [] { return TrayAvailable(); };
+    return TTrayPolicy(std::move(situation));
 }
 
 bool TMainform::TrayOn() const
 {
-    return TrayWanted() && TrayAvailable();
+    return TrayPolicy().IconShown();
 }
 
 void TMainform::SetTrayStart(bool aTrayStart)
@@ -407,26 +416,25 @@ void TMainform::SetTrayStart(bool aTrayStart)
 
 bool TMainform::StartsHidden() const
 {
-    return FTrayStart && TrayOn();
+    return TrayPolicy().StartsHidden();
 }
 
 void TMainform::UpdateTray()
 {
+    const TTrayPolicy policy = TrayPolicy();
     // A panel may start after the program, or end and start again.
-    const bool wanted = TrayWanted();
-    if (wanted && !FTrayWatch) {
+    if (policy.Wanted() && !FTrayWatch) {
         FTrayWatch = new TTrayWatch(this);
         connect(FTrayWatch, &TTrayWatch::Changed, this, &TMainform::UpdateTray);
     }
     if (FTrayWatch)
-        FTrayWatch->SetWatching(wanted);
-    const bool on = wanted && TrayAvailable();
+        FTrayWatch->SetWatching(policy.Wanted());
+    const bool on = policy.IconShown();
     if (on && !FTray)
         FTray = new TTrayIcon(*this, this);
     if (FTray)
         FTray->SetVisible(on);
-    // Turned off or gone while hidden: nothing else could bring the window back.
-    if (!on && !isVisible() && (FPlaced || FTray) && !FQuitting && !FCloseDirect)
+    if (policy.ShowsWindow())
         ShowFromTray();
 }
 

@@ -6,6 +6,7 @@
 #include "core/session/Background.h"
 #include "core/machines/MachineMonitor.h"
 #include "core/session/SingleInstance.h"
+#include "core/session/TrayPolicy.h"
 #include "core/session/WakeSession.h"
 
 #include <QMainWindow>
@@ -140,8 +141,8 @@ private:
     // The tray icon as the setting, -tray and the desktop ask; closing quits
     // the program only without it.
     void UpdateTray();
-    // The setting or a -tray start asks for the tray, seen or not.
-    bool TrayWanted() const;
+    // The tray's policy over where the window stands now.
+    TTrayPolicy TrayPolicy() const;
     // Probes run while the window is seen or the tray menu is open.
     void UpdateProbing();
     // The stored place, or the centre when that is off every screen.
