@@ -5,11 +5,9 @@
 
 #include <algorithm>
 
-QString StateWord(const TStateRecord* aRecord)
+QString StateWord(TFavouriteState aState)
 {
-    if (!aRecord)
-        return QString();
-    switch (aRecord->State) {
+    switch (aState) {
     case TFavouriteState::Unknown:
         break;
     case TFavouriteState::Down:
@@ -24,6 +22,14 @@ QString StateWord(const TStateRecord* aRecord)
         return QStringLiteral("shutting-down");
     }
     return QStringLiteral("unknown");
+}
+
+QString StateWordOf(const TRouzelFavouriteItem& aFavourite, const TMachineStates& aStates)
+{
+    if (aFavourite.Address().trimmed().isEmpty())
+        return QString();
+    const TStateRecord* record = aStates.State(aFavourite.Name());
+    return StateWord(record ? record->State : TFavouriteState::Unknown);
 }
 
 void CheckRequestText(const QString& aText)

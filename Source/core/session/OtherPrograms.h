@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class TRouzelFavouriteItem;
 class TRouzelFavouriteList;
 
 // What other programs see of Rouzel (the session bus, desktop search, the
@@ -14,8 +15,11 @@ class TRouzelFavouriteList;
 // and the checks their input gets.
 
 // A favourite's state as one word: unknown, down, up, waking, other-machine
-// or shutting-down; empty for a favourite without an address (null).
-QString StateWord(const TStateRecord* aRecord);
+// or shutting-down.
+QString StateWord(TFavouriteState aState);
+// aFavourite's state in aStates: empty without an address, "unknown" before
+// its first probe.
+QString StateWordOf(const TRouzelFavouriteItem& aFavourite, const TMachineStates& aStates);
 
 // The longest name, MAC or group another program may hand in; a favourite's
 // name is cut far below this when the file keeps it.

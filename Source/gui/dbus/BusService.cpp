@@ -138,7 +138,8 @@ void TBusActions::Wake(const QString& aNameOrMac)
         WakeFavourite(Favourite(aNameOrMac));
         return;
     }
-    if (!TRouzelFavouriteItem::CheckMac(aNameOrMac))
+    // A MAC is 17 characters: anything else was meant as a name.
+    if (aNameOrMac.size() != 17)
         Favourite(aNameOrMac); // raises the window's text for an unknown name
     TWakeSession& session = FHost.Session();
     if (!session.WakeUp(aNameOrMac))
@@ -187,19 +188,14 @@ TBusFavourites TBusActions::List() const
     const TMachineStates& states = FHost.Monitor().States();
     for (qsizetype i = 0; i < favourites->Count(); ++i) {
         const TRouzelFavouriteItem& item = (*favourites)[i];
-        const QString address = item.Address().trimmed();
-        list.append(
-            {item.Name(), item.MAC(), address, address.isEmpty() ? QString() : StateWord(states.State(item.Name()))});
+        list.append({item.Name(), item.MAC(), item.Address().trimmed(), StateWordOf(item, states)});
     }
     return list;
 }
 
 QString TBusActions::State(const QString& aName) const
 {
-    const TRouzelFavouriteItem item = Favourite(aName);
-    if (item.Address().trimmed().isEmpty())
-        return QString();
-    return StateWord(FHost.Monitor().States().State(aName));
+    return StateWordOf(Favourite(aName), FHost.Monitor().States());
 }
 
 QString TBusActions::StateText(const QString& aName) const
@@ -391,7 +387,7 @@ TBusService::TBusService(ITrayHost& aHost, QObject* aParent)
     TMachineStates& states = aHost.Monitor().States();
     connect(&states, &TMachineStates::StateChanged, FObject, [this, &aHost](const QString& aName) {
         const TStateRecord* record = aHost.Monitor().States().State(aName);
-        emit FObject->StateChanged(aName, StateWord(record));
+        emit FObject->StateChanged(aName, record ? StateWord(record->State) : QString());
     });
     Register();
 }
