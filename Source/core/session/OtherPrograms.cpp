@@ -1,8 +1,13 @@
 #include "core/session/OtherPrograms.h"
 
 #include "core/favourites/uRouzelFavourite.h"
+#include "core/machines/MachineWait.h"
+#include "core/machines/WaitTargets.h"
 #include "platform/text/Catalog.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 QString StateWord(TFavouriteState aState)
@@ -89,4 +94,60 @@ QList<TFavouriteMatch> SearchFavourites(const TRouzelFavouriteList& aList, const
 QString SearchResultTitle(const QString& aName)
 {
     return gettext(QStringLiteral("Wake %1")).arg(aName);
+}
+
+QList<TListedFavourite> ListedFavourites(const TRouzelFavouriteList& aList, IMachineProbe* aProbe)
+{
+    QList<TListedFavourite> listed;
+    QList<TWaitTarget> targets;
+    for (qsizetype i = 0; i < aList.Count(); ++i) {
+        const TRouzelFavouriteItem& item = aList[i];
+        listed.append({item.Name(), item.MAC(), item.Address().trimmed(), QString()});
+        if (aProbe && !listed.back().Address.isEmpty())
+            targets.append(WaitTargetOf(item));
+    }
+    if (!aProbe || targets.isEmpty())
+        return listed;
+    TMachineWait wait(*aProbe);
+    QHash<QString, QString> words;
+    for (const TWaitOutcome& outcome : wait.Run(targets, 0)) {
+        TFavouriteState state = TFavouriteState::Unknown;
+        if (outcome.AfterMs >= 0 || outcome.Verdict.State == TMachineState::Up)
+            state = TFavouriteState::Up;
+        else if (outcome.Verdict.State == TMachineState::Down)
+            state = TFavouriteState::Down;
+        else if (outcome.Verdict.State == TMachineState::OtherMachine)
+            state = TFavouriteState::OtherMachine;
+        words.insert(outcome.Target.Name, StateWord(state));
+    }
+    for (TListedFavourite& favourite : listed)
+        if (!favourite.Address.isEmpty())
+            favourite.State = words.value(favourite.Name, StateWord(TFavouriteState::Unknown));
+    return listed;
+}
+
+QString ListedText(const QList<TListedFavourite>& aFavourites)
+{
+    const auto field = [](QString aValue) {
+        for (QChar& c : aValue)
+            if (c == u'\t' || c == u'\n' || c == u'\r')
+                c = u' ';
+        return aValue;
+    };
+    QString text;
+    for (const TListedFavourite& favourite : aFavourites)
+        text += field(favourite.Name) + u'\t' + field(favourite.Mac) + u'\t' + field(favourite.Address) + u'\t' +
+                field(favourite.State) + u'\n';
+    return text;
+}
+
+QString ListedJson(const QList<TListedFavourite>& aFavourites)
+{
+    QJsonArray array;
+    for (const TListedFavourite& favourite : aFavourites)
+        array.append(QJsonObject{{QStringLiteral("name"), favourite.Name},
+                                 {QStringLiteral("mac"), favourite.Mac},
+                                 {QStringLiteral("address"), favourite.Address},
+                                 {QStringLiteral("state"), favourite.State}});
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }

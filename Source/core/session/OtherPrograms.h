@@ -56,3 +56,23 @@ QList<TFavouriteMatch> SearchFavourites(const TRouzelFavouriteList& aList, const
                                         qsizetype aLimit = MaxSearchMatches);
 // A search result's title: "Wake NAME".
 QString SearchResultTitle(const QString& aName);
+
+// A favourite as the list for scripts gives it; State is empty unless asked for.
+struct TListedFavourite
+{
+    QString Name;
+    QString Mac;
+    QString Address;
+    QString State;
+    bool operator==(const TListedFavourite&) const = default;
+};
+class IMachineProbe;
+// The favourites of aList in its order. With aProbe, every favourite with an
+// address is probed once, side by side, as a wait of no seconds does, and
+// gets its state word; the others keep an empty one.
+QList<TListedFavourite> ListedFavourites(const TRouzelFavouriteList& aList, IMachineProbe* aProbe = nullptr);
+// One line a favourite: name, MAC, address and state parted by tabs (a tab
+// or line break inside a value becomes a space, so each line stays four fields).
+QString ListedText(const QList<TListedFavourite>& aFavourites);
+// The same as a JSON array of objects with the keys name, mac, address and state.
+QString ListedJson(const QList<TListedFavourite>& aFavourites);
