@@ -176,4 +176,17 @@ if [ "$(id -u)" -eq 0 ]; then
         org.rouzel.Rouzel1 Wake s Office >"$WORK/other.out" 2>&1 && rc=0 || rc=$?
     check "another user cannot reach it" test "$rc" -ne 0
 fi
+
+# --- ended, then called again: started again, and it answers in its language
+kill "$pid" 2>/dev/null || true
+for _ in $(seq 100); do [ -z "$(owner)" ] && break; sleep 0.1; done
+check "the name goes with the program" test -z "$(owner)"
+printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
+rzcall Wake s Kitchen >"$WORK/german.reply" 2>&1 || true
+check "started again: refusals in the window's language" \
+    test "$(cat "$WORK/german.reply")" = "Call failed: In $dir/Favourites.ini heißt kein Favorit „Kitchen“."
+pid=$(owner)
+[ -n "$pid" ] && at_exit "kill $pid 2>/dev/null"
+check "GNOME: a search taken on in the program is answered" gdbus call --session --dest org.rouzel.Rouzel \
+    --object-path /org/rouzel/Rouzel/SearchProvider --method org.gnome.Shell.SearchProvider2.LaunchSearch "['off']" 0
 finish
