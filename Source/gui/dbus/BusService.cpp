@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <vector>
 
 namespace {
@@ -419,10 +420,15 @@ bool TBusService::Register()
             return false;
     }
     // The objects are there before the name: a call the bus held for the
-    // name's owner finds them.
-    FRegistered = bus.registerService(QLatin1String(BusServiceName));
+    // name's owner finds them. Where another Rouzel (on another settings
+    // folder, or a second window) has the name, this one waits in line and
+    // gets it when that one ends; the name is never taken away.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QLatin1String(BusServiceName), QDBusConnectionInterface::QueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    FRegistered = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
     if (!FRegistered)
-        qCInfo(RouzelLog).noquote() << QStringLiteral("%1 is held by another program: %2")
-                                           .arg(QLatin1String(BusServiceName), bus.lastError().message());
+        qCInfo(RouzelLog).noquote() << QStringLiteral("%1: %2").arg(QLatin1String(BusServiceName),
+                                                                    reply.error().message());
     return FRegistered;
 }

@@ -163,9 +163,8 @@ public:
     explicit TBusService(ITrayHost& aHost, QObject* aParent = nullptr);
     ~TBusService() override;
 
-    // Takes the name when no other program holds it; never waits in line
-    // for it nor takes it away. Again after a later start checked in: the
-    // bus may have come, or the holder gone, since. False without it.
+    // Serves the objects and asks for the name; where another program holds
+    // it, waits in line for it rather than take it. False without a bus.
     bool Register();
     bool Registered() const { return FRegistered; }
 

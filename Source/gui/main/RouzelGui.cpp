@@ -159,10 +159,8 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
     // Serves later starts from here on, also while an error box waits.
     TInstanceServer server(std::move(listener));
     QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
-    // Other programs reach it over the session bus; a later start that checks
-    // in may find the bus's name free by now.
+    // Other programs reach it over the session bus.
     TBusService bus(*mainform);
-    QObject::connect(&server, &TInstanceServer::HandedOver, &bus, [&bus] { bus.Register(); });
     if (aFailure)
         ShowDefaultError(aFailure->Error);
     mainform->SetTrayStart(params.Tray());

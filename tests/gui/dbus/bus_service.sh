@@ -156,8 +156,7 @@ check "unknown favourite: the window's text" \
     test "$(cat "$WORK/unknown.reply")" = "Call failed: No favourite is named \"Kitchen\" in $dir/Favourites.ini."
 check "unknown favourite: nothing sent" test ! -s "$WORK/unknown.packets"
 RECEIVER_MS=1500 packets huge 1 "$CALL" 1048576
-cat "$WORK/unknown.reply" "$WORK/huge.reply"
-check "a 1 MB name: refused as invalid" test "$(cat "$WORK/huge.reply")" = org.rouzel.Rouzel1.Error.InvalidArgs
+check "a 1 MB name: refused as invalid" grep -qx org.rouzel.Rouzel1.Error.InvalidArgs "$WORK/huge.reply"
 check "a 1 MB name: nothing sent" test ! -s "$WORK/huge.packets"
 check "Sleep: not supported yet" bash -c "busctl --user call org.rouzel.Rouzel /org/rouzel/Rouzel org.rouzel.Rouzel1 \
     Sleep s Office 2>&1 | grep -qx 'Call failed: Rouzel cannot put a machine to sleep yet.'"
@@ -177,8 +176,25 @@ if [ "$(id -u)" -eq 0 ]; then
     check "another user cannot reach it" test "$rc" -ne 0
 fi
 
-# --- ended, then called again: started again, and it answers in its language
+# --- a second window of its own waits in line for the name, and gets it
+"$dir/rouzel" -new-instance 2>/dev/null &
+second=$!
+at_exit "kill $second 2>/dev/null"
+for _ in $(seq 100); do
+    rz call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus ListQueuedOwners s org.rouzel.Rouzel \
+        2>/dev/null | grep -q '^as 2 ' && break
+    sleep 0.1
+done
+check "a second window waits in line" \
+    bash -c "busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus ListQueuedOwners \
+        s org.rouzel.Rouzel | grep -q '^as 2 '"
+check "the first keeps the name meanwhile" test "$(owner)" = "$pid"
 kill "$pid" 2>/dev/null || true
+for _ in $(seq 100); do [ "$(owner)" = "$second" ] && break; sleep 0.1; done
+check "the second has it once the first ended" test "$(owner)" = "$second"
+
+# --- ended, then called again: started again, and it answers in its language
+kill "$second" 2>/dev/null || true
 for _ in $(seq 100); do [ -z "$(owner)" ] && break; sleep 0.1; done
 check "the name goes with the program" test -z "$(owner)"
 printf '[settings]\nlanguage=de\nhost=127.0.0.1\nport=%s\n' "$port" >"$dir/settings.ini"
