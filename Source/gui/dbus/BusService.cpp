@@ -17,6 +17,8 @@
 namespace {
 
 const QString ErrorPrefix = QStringLiteral("org.rouzel.Rouzel1.Error.");
+// More words than anyone types: a search of more finds nothing.
+constexpr qsizetype MaxSearchTerms = 32;
 
 // Another program's request that names nothing known: the window's text.
 class EUnknownFavourite : public Exception
@@ -52,7 +54,7 @@ QString ErrorText(const std::exception& aError)
 QList<TFavouriteMatch> Search(ITrayHost& aHost, const QStringList& aTerms)
 {
     const TRouzelFavouriteList* favourites = aHost.Session().Favourites();
-    if (!favourites || aTerms.size() > MaxSearchMatches)
+    if (!favourites || aTerms.size() > MaxSearchTerms)
         return {};
     return SearchFavourites(*favourites, aTerms);
 }
