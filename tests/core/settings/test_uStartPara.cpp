@@ -267,8 +267,8 @@ private slots:
         QTest::newRow("-list and -silent") << QStringList{exe, u"--silent"_s, u"-state"_s, u"--LIST"_s}
                                            << u"-list and -silent cannot be combined"_s << false;
         QTest::newRow("-json alone") << QStringList{exe, u"-json"_s} << u"-json works only with -list"_s << false;
-        QTest::newRow("-state with -fav") << QStringList{exe, u"-fav"_s, u"Office"_s, u"-state"_s}
-                                          << u"-state works only with -list"_s << false;
+        QTest::newRow("-state with -fav")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"-state"_s} << u"-state works only with -list"_s << false;
     }
     void refused()
     {
