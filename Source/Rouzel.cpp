@@ -1,5 +1,6 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
+#include "cli/ListCommand.h"
 #include "cli/Output.h"
 #include "cli/ProbeCommand.h"
 #include "cli/ScanCommand.h"
@@ -102,7 +103,15 @@ QString UsageText()
                                "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
                                "                   waking it; with -wait, wait until it no longer answers\n"
                                "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays;
+    const QString scripts =
+        gettext(QStringLiteral("\n"
+                               "For scripts:\n"
+                               "  -list            print the favourites, one a line: name, MAC, address and\n"
+                               "                   state parted by tabs; the state is empty without -state\n"
+                               "  -state           with -list: probe each favourite with an address once\n"
+                               "  -json            with -list: print them as JSON\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays +
+           scripts;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.
@@ -176,6 +185,11 @@ int main(int argc, char** argv)
         return RunScanCommand();
     if (params.Probe())
         return RunProbeCommand(params);
+    if (params.List()) {
+        UseStoredLanguage();
+        const int code = RunListCommand(params);
+        return OutputWritten() ? code : 1;
+    }
     // Waiting and shutting down report through the exit code, so they run without a window.
     if (!params.Silent() && !params.Wait() && !params.Shutdown()) {
         // Decided before the window module loads: Qt would abort without a message.

@@ -135,6 +135,19 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz resources/debian/copyright DE
         COMPONENT system ${system_default})
 install(FILES resources/completion/rouzel DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         COMPONENT system ${system_default})
+# Other programs: the session bus starts the tray when a call comes and none
+# runs, by the program's path below the prefix the install goes to (which a
+# package names only then); GNOME Shell's and KRunner's searches ask it.
+install(CODE "
+    file(READ \"${PROJECT_SOURCE_DIR}/resources/dbus/${ROUZEL_APP_ID}.service.in\" text)
+    string(REPLACE \"@ROUZEL_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${bindir}\" text \"\${text}\")
+    file(WRITE \"${CMAKE_BINARY_DIR}/dbus/${ROUZEL_APP_ID}.service\" \"\${text}\")
+    file(INSTALL \"${CMAKE_BINARY_DIR}/dbus/${ROUZEL_APP_ID}.service\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\")" COMPONENT system ${system_default})
+install(FILES resources/dbus/${ROUZEL_APP_ID}.search-provider.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/search-providers COMPONENT system ${system_default})
+install(FILES resources/dbus/${ROUZEL_APP_ID}.krunner.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/krunner/dbusplugins
+        RENAME ${ROUZEL_APP_ID}.desktop COMPONENT system ${system_default})
 
 # The package is the system layout; a portable folder is made by an install.
 if(NOT ROUZEL_PORTABLE)

@@ -37,7 +37,7 @@ printf '[Cellar]\n' >"$WORK/home/.config/rouzel/Favourites.ini"
 ln -s "$portable/rouzel" "$WORK/bin/rouzel"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg"
 
-expect "switches" '--help|--version|-fav|-h|-host|-mac|-new-instance|-password|-port|-probe|-scan|-shutdown|-silent|-style|-tray|-wait|' "$portable/rouzel" -
+expect "switches" '--help|--version|-fav|-h|-host|-json|-list|-mac|-new-instance|-password|-port|-probe|-scan|-shutdown|-silent|-state|-style|-tray|-wait|' "$portable/rouzel" -
 expect "switches by prefix" '-fav|' "$portable/rouzel" -f
 expect "no names after -mac" '' "$portable/rouzel" -mac ''
 expect "no names after -wait" '' "$portable/rouzel" -wait ''

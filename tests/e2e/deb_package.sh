@@ -35,6 +35,7 @@ for f in "${SYSTEM_LAYOUT_FILES[@]}"; do
     check "packaged: $f" test -f "$usr/$f"
 done
 check "only /usr in the package" test "$(ls -A "$root")" = usr
+check "the bus starts the packaged program" grep -qx 'Exec=/usr/bin/rouzel -tray' "$usr/share/dbus-1/services/$id.service"
 check "no marker in the package" test -z "$(find "$root" -name .portable)"
 check "desktop entry is valid" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "metainfo is valid" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >"$WORK/appstream.log"

@@ -172,4 +172,6 @@ SYSTEM_LAYOUT_FILES=(bin/rouzel lib/rouzel/librouzel_core.so lib/rouzel/librouze
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man1/rouzel.1.gz
     share/doc/rouzel/copyright share/doc/rouzel/changelog.gz
     share/bash-completion/completions/rouzel share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$id.png
-    share/icons/hicolor/scalable/apps/$id.svg)
+    share/icons/hicolor/scalable/apps/$id.svg
+    share/dbus-1/services/$id.service share/gnome-shell/search-providers/$id.search-provider.ini
+    share/krunner/dbusplugins/$id.desktop)

@@ -38,6 +38,14 @@ check "metainfo has a screenshot" grep -q '<image>https://.*\.png</image>' "$met
 check "metainfo names the licence" grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo"
 check "metainfo is valid" appstreamcli validate --no-net "$metainfo" >"$WORK/appstream.log"
 check "man page declares itself" zgrep -q '^\.TH ROUZEL 1' "$usr/share/man/man1/rouzel.1.gz"
+# Other programs: the bus starts the installed program, by its final path.
+check "bus service starts the installed program in the tray" \
+    grep -qx 'Exec=/usr/bin/rouzel -tray' "$usr/share/dbus-1/services/$id.service"
+check "bus service names its bus name" grep -qx "Name=$id" "$usr/share/dbus-1/services/$id.service"
+check "search provider names the desktop entry and the object" \
+    grep -qx "DesktopId=$id.desktop" "$usr/share/gnome-shell/search-providers/$id.search-provider.ini"
+check "KRunner plugin names the bus name and the object" \
+    grep -qx "X-Plasma-DBusRunner-Path=/org/rouzel/Rouzel/KRunner" "$usr/share/krunner/dbusplugins/$id.desktop"
 
 # The staged program: catalogs from share/rouzel. Its settings beside it make
 # this folder the one in use under either folder rule.

@@ -205,6 +205,12 @@ void TStartPara::ParseParams(const QStringList& aArguments)
                 if (FProbeMac.isNull())
                     badValue(TFault::BadProbeMac, aArguments[i + 2], QString());
             }
+        } else if (name == u"list") {
+            FList = true;
+        } else if (name == u"state") {
+            FListState = true;
+        } else if (name == u"json") {
+            FJson = true;
         } else {
             ParseRelayParam(aArguments, i);
         }
@@ -240,6 +246,15 @@ void TStartPara::CheckCombinations(const QList<QStringView>& aSeen)
             if (other != command)
                 return Fault(TFault::NotTogether, dashed(command), dashed(other));
     }
+    // -list reads only -state and -json, which need it.
+    const std::initializer_list<QStringView> listing{u"list", u"state", u"json"};
+    if (FList)
+        for (const QStringView other : aSeen)
+            if (std::find(listing.begin(), listing.end(), other) == listing.end())
+                return Fault(TFault::NotTogether, QStringLiteral("-list"), dashed(other));
+    for (const QStringView name : {u"state", u"json"})
+        if (!FList && aSeen.contains(name))
+            return Fault(TFault::OnlyWithList, dashed(name));
     if (FMac && FFavourite)
         return Fault(TFault::NotTogether, QStringLiteral("-mac"), QStringLiteral("-fav"));
     if (FShutdown && !FFavourite)
@@ -288,6 +303,8 @@ QString TStartPara::Problem() const
         return gettext(QStringLiteral("%1 works only with -mac")).arg(FFaultFirst);
     case TFault::ShutdownWithoutFav:
         return gettext(QStringLiteral("-shutdown needs -fav NAME"));
+    case TFault::OnlyWithList:
+        return gettext(QStringLiteral("%1 works only with -list")).arg(FFaultFirst);
     }
     return QString();
 }

@@ -43,6 +43,9 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"password", 1, TSwitchKind::Own},
     {u"probe", 1, TSwitchKind::Own},
     {u"shutdown", 0, TSwitchKind::Own},
+    {u"list", 0, TSwitchKind::Own},
+    {u"state", 0, TSwitchKind::Own},
+    {u"json", 0, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -118,6 +121,12 @@ public:
     // -shutdown: the favourites -fav names are shut down instead of woken.
     bool Shutdown() const { return FShutdown; }
 
+    // The list for scripts: -list prints the favourites, -state probes each
+    // once for its state, -json prints them as JSON.
+    bool List() const { return FList; }
+    bool ListState() const { return FListState; }
+    bool Json() const { return FJson; }
+
     // Whether the command line must be refused before anything is done: an
     // unknown switch, an argument that is neither a switch nor a switch's
     // value, a switch without its value or with a bad one, or switches of
@@ -142,7 +151,8 @@ private:
         BadProbeMac,
         NotTogether,
         OnlyWithMac,
-        ShutdownWithoutFav
+        ShutdownWithoutFav,
+        OnlyWithList
     };
 
     void ParseParams(const QStringList& aArguments);
@@ -172,6 +182,9 @@ private:
     QString FProbeAddress;
     QString FProbeMac;
     bool FShutdown = false;
+    bool FList = false;
+    bool FListState = false;
+    bool FJson = false;
     TFault FFault = TFault::None;
     // The argument, or the switch and its value (null when missing), or the two switches.
     QString FFaultFirst;

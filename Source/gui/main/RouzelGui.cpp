@@ -2,6 +2,7 @@
 #include "gui/main/RouzelGui.h"
 
 #include "cli/Output.h"
+#include "gui/dbus/BusService.h"
 #include "gui/main/ErrorBox.h"
 #include "gui/main/FirstPaintExit.h"
 #include "gui/main/FontWarmUp.h"
@@ -158,6 +159,8 @@ extern "C" Q_DECL_EXPORT int RouzelRunWindowed(int* argc, char** argv, const TSi
     // Serves later starts from here on, also while an error box waits.
     TInstanceServer server(std::move(listener));
     QObject::connect(&server, &TInstanceServer::HandedOver, mainform.get(), &TMainform::HandOver);
+    // Other programs reach it over the session bus.
+    TBusService bus(*mainform);
     if (aFailure)
         ShowDefaultError(aFailure->Error);
     mainform->SetTrayStart(params.Tray());

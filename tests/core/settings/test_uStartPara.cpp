@@ -261,6 +261,14 @@ private slots:
             << u"-new-instance and -wait cannot be combined"_s << false;
         QTest::newRow("-tray and -shutdown") << QStringList{exe, u"-shutdown"_s, u"-fav"_s, u"Office"_s, u"-tray"_s}
                                              << u"-tray and -shutdown cannot be combined"_s << false;
+        // The list for scripts reads only its own two switches.
+        QTest::newRow("-list and -fav") << QStringList{exe, u"-list"_s, u"-fav"_s, u"Office"_s}
+                                        << u"-list and -fav cannot be combined"_s << false;
+        QTest::newRow("-list and -silent") << QStringList{exe, u"--silent"_s, u"-state"_s, u"--LIST"_s}
+                                           << u"-list and -silent cannot be combined"_s << false;
+        QTest::newRow("-json alone") << QStringList{exe, u"-json"_s} << u"-json works only with -list"_s << false;
+        QTest::newRow("-state with -fav")
+            << QStringList{exe, u"-fav"_s, u"Office"_s, u"-state"_s} << u"-state works only with -list"_s << false;
     }
     void refused()
     {
