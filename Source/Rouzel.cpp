@@ -1,5 +1,6 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
+#include "cli/ListCommands.h"
 #include "cli/Output.h"
 #include "cli/ProbeCommand.h"
 #include "cli/ScanCommand.h"
@@ -176,6 +177,11 @@ int main(int argc, char** argv)
         return RunScanCommand();
     if (params.Probe())
         return RunProbeCommand(params);
+    // Lists of machines in and out: no window, nothing sent.
+    if (params.Import() || params.Export()) {
+        UseStoredLanguage();
+        return params.Import() ? RunImportCommand(params) : RunExportCommand(params);
+    }
     // Waiting and shutting down report through the exit code, so they run without a window.
     if (!params.Silent() && !params.Wait() && !params.Shutdown()) {
         // Decided before the window module loads: Qt would abort without a message.

@@ -55,6 +55,11 @@ template <typename TChange> void TWakeSession::ChangeFavourites(TChange&& aChang
     FFavStamp = TFileStamp::Of(file);
 }
 
+void TWakeSession::ChangeFavouritesWith(const std::function<void(const QString&)>& aChange)
+{
+    ChangeFavourites(aChange);
+}
+
 qsizetype TWakeSession::IndexForChange(const QString& aName) const
 {
     const qsizetype at = FFav->IndexOfExactName(aName);

@@ -51,6 +51,7 @@ public:
     }
 };
 
+class TImportPlan;
 struct TFoundMachine;
 // What AddFoundMachines did: the names it gave the favourites it added, and
 // the machines it skipped as favourites already ("address (favourite)").
@@ -176,6 +177,12 @@ public:
     // raises; aAdds holds what was done up to it.
     void AddFoundMachines(const QList<TFoundMachine>& aMachines, TFoundMachineAdds& aAdds);
 
+    // Import of a list of machines: one transaction that adds every ticked
+    // row aPlan decides to add, decided again against the file as it stands
+    // under its lock. Raises and adds nothing when the save fails; aPlan
+    // then holds what was decided.
+    void ImportFavourites(TImportPlan& aPlan);
+
     // The schedule: each tick checks at most once a minute, and a check sends
     // every scheduled favourite whose time of day lies within a minute of it.
     // Times are the local wall clock, so setting the clock back repeats a minute.
@@ -210,6 +217,8 @@ private:
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                               const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
+    // The same for a change made in another file.
+    void ChangeFavouritesWith(const std::function<void(const QString&)>& aChange);
     // Reads the favourites file again when it changed; true when it did.
     bool TakeInFavourites();
     void LoadFavourites(TRouzelFavouriteList& aList, const QString& aFileName);

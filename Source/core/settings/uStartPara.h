@@ -43,6 +43,11 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"password", 1, TSwitchKind::Own},
     {u"probe", 1, TSwitchKind::Own},
     {u"shutdown", 0, TSwitchKind::Own},
+    // Lists of machines in and out.
+    {u"import", 1, TSwitchKind::Own},
+    {u"format", 1, TSwitchKind::Own},
+    {u"export", 1, TSwitchKind::Own},
+    {u"with-passwords", 0, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -118,6 +123,15 @@ public:
     // -shutdown: the favourites -fav names are shut down instead of woken.
     bool Shutdown() const { return FShutdown; }
 
+    // Lists of machines: -import FILE (-: standard input) with -format F,
+    // and -export FORMAT with -fav PATTERN and -with-passwords.
+    bool Import() const { return FImport; }
+    const QString& ImportFile() const { return FImportFile; }
+    const QString& Format() const { return FFormat; }
+    bool Export() const { return FExport; }
+    const QString& ExportFormat() const { return FExportFormat; }
+    bool WithPasswords() const { return FWithPasswords; }
+
     // Whether the command line must be refused before anything is done: an
     // unknown switch, an argument that is neither a switch nor a switch's
     // value, a switch without its value or with a bad one, or switches of
@@ -142,7 +156,8 @@ private:
         BadProbeMac,
         NotTogether,
         OnlyWithMac,
-        ShutdownWithoutFav
+        ShutdownWithoutFav,
+        OnlyWith
     };
 
     void ParseParams(const QStringList& aArguments);
@@ -172,6 +187,12 @@ private:
     QString FProbeAddress;
     QString FProbeMac;
     bool FShutdown = false;
+    bool FImport = false;
+    QString FImportFile;
+    QString FFormat;
+    bool FExport = false;
+    QString FExportFormat;
+    bool FWithPasswords = false;
     TFault FFault = TFault::None;
     // The argument, or the switch and its value (null when missing), or the two switches.
     QString FFaultFirst;
