@@ -103,7 +103,19 @@ QString UsageText()
                                "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
                                "                   waking it; with -wait, wait until it no longer answers\n"
                                "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays;
+    const QString lists =
+        gettext(QStringLiteral("\n"
+                               "Lists of machines:\n"
+                               "  -import FILE     add the machines of an ethers, wakeonlan -f, CSV or JSON\n"
+                               "                   file or of -scan's output (-: standard input) to the\n"
+                               "                   favourites; prints the rows it skipped and why; exit 1,\n"
+                               "                   adding nothing, for a malformed file\n"
+                               "  -format FORMAT   read it as ethers, wakeonlan, csv, json or scan\n"
+                               "  -export FORMAT   print the favourites as csv, ethers or json (-fav NAME:\n"
+                               "                   those of that name)\n"
+                               "  -with-passwords  export the SecureOn passwords too\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays +
+           lists;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.
