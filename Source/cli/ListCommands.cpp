@@ -15,18 +15,9 @@
 
 int RunImportCommand(const TStartPara& aParams)
 {
-    const QString& fileName = aParams.ImportFile();
-    const QString shown =
-        fileName == u"-" ? gettext(QStringLiteral("standard input")) : QDir::toNativeSeparators(fileName);
     TImportPlan plan;
     try {
-        const QByteArray bytes = ReadListBytes(fileName);
-        std::optional<TListFormat> format = ListFormatNamed(aParams.Format());
-        try {
-            plan = TImportPlan(ReadList(bytes, format));
-        } catch (const EListException& e) {
-            throw EListException(QStringLiteral("%1: %2").arg(shown, e.Message()));
-        }
+        plan = ReadImportPlan(aParams.ImportFile(), ListFormatNamed(aParams.Format()));
         TLastTexts texts;
         TWakeSession session(texts, ConfigDirectory());
         session.ImportFavourites(plan);
@@ -38,10 +29,7 @@ int RunImportCommand(const TStartPara& aParams)
     for (const TImportEntry& entry : plan.Entries())
         if (!entry.Skip.isEmpty())
             WriteOutput(TImportPlan::SkippedLine(entry) + u'\n');
-    WriteOutput(gettext(QStringLiteral("Favourites added: %1; rows skipped: %2."))
-                    .arg(qsizetype(plan.Favourites().size()))
-                    .arg(plan.SkippedCount()) +
-                u'\n');
+    WriteOutput(ImportSummary(plan) + u'\n');
     std::fflush(stdout);
     return 0;
 }

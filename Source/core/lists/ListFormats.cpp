@@ -586,7 +586,7 @@ QByteArray ReadListBytes(const QString& aFileName)
             break;
         bytes.append(buffer, got);
         if (bytes.size() > MaxListBytes)
-            throw EListException(gettext(QStringLiteral("%1 is larger than %2 MiB: no list of machines."))
+            throw EListException(gettext(QStringLiteral("Unable to read %1: it is larger than %2 MiB."))
                                      .arg(shown)
                                      .arg(MaxListBytes >> 20));
     }

@@ -5,6 +5,7 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -77,4 +78,23 @@ QString TImportPlan::SkippedLine(const TImportEntry& aEntry)
     const QString what =
         aEntry.Row.Skip.isEmpty() ? QStringLiteral("%1 (%2)").arg(item.Name(), item.MAC()) : item.Name();
     return gettext(QStringLiteral("line %1: %2 skipped: %3")).arg(aEntry.Row.Line).arg(what, aEntry.Skip);
+}
+
+TImportPlan ReadImportPlan(const QString& aFileName, std::optional<TListFormat> aFormat)
+{
+    const QByteArray bytes = ReadListBytes(aFileName);
+    try {
+        return TImportPlan(ReadList(bytes, aFormat));
+    } catch (const EListException& e) {
+        const QString shown =
+            aFileName == u"-" ? gettext(QStringLiteral("standard input")) : QDir::toNativeSeparators(aFileName);
+        throw EListException(QStringLiteral("%1: %2").arg(shown, e.Message()));
+    }
+}
+
+QString ImportSummary(const TImportPlan& aPlan)
+{
+    return gettext(QStringLiteral("Favourites added: %1; rows skipped: %2."))
+        .arg(qsizetype(aPlan.Favourites().size()))
+        .arg(aPlan.SkippedCount());
 }

@@ -43,3 +43,10 @@ public:
 private:
     std::vector<TImportEntry> FEntries;
 };
+
+// The plan for the list in aFileName ("-": standard input), read as
+// aFormat (nothing: recognised), not yet decided. Raises EListException
+// naming the file (and the line) when it cannot be read whole or is malformed.
+TImportPlan ReadImportPlan(const QString& aFileName, std::optional<TListFormat> aFormat = std::nullopt);
+// "Favourites added: N; rows skipped: M.", in the active language.
+QString ImportSummary(const TImportPlan& aPlan);

@@ -86,13 +86,14 @@ private slots:
                                                     "00:11:22:33:44:66 192.168.1.255\n"
                                                     "00-11-22-33-44-77 10.0.0.255 7 # with a port\n")
                                       << QString() << u"wakeonlan"_s
-                                      << QStringList{u"2 [00:11:22:33:44:55] 00:11:22:33:44:55"_s,
-                                                     u"3 [00:11:22:33:44:66] 00:11:22:33:44:66 host=192.168.1.255"_s,
-                                                     u"4 [00-11-22-33-44-77] 00-11-22-33-44-77 host=10.0.0.255 port=7"_s};
+                                      << QStringList{
+                                             u"2 [00:11:22:33:44:55] 00:11:22:33:44:55"_s,
+                                             u"3 [00:11:22:33:44:66] 00:11:22:33:44:66 host=192.168.1.255"_s,
+                                             u"4 [00-11-22-33-44-77] 00-11-22-33-44-77 host=10.0.0.255 port=7"_s};
         // "MAC address" lines fit both; the switch decides.
-        QTest::newRow("wakeonlan forced") << QByteArray("00:11:22:33:44:66 192.168.1.255\n") << u"wakeonlan"_s
-                                          << u"wakeonlan"_s
-                                          << QStringList{u"1 [00:11:22:33:44:66] 00:11:22:33:44:66 host=192.168.1.255"_s};
+        QTest::newRow("wakeonlan forced")
+            << QByteArray("00:11:22:33:44:66 192.168.1.255\n") << u"wakeonlan"_s << u"wakeonlan"_s
+            << QStringList{u"1 [00:11:22:33:44:66] 00:11:22:33:44:66 host=192.168.1.255"_s};
         // A Windows network scanner's export: quoted names, columns we do
         // not know, a machine that gave no MAC.
         QTest::newRow("csv, a scanner's columns")
@@ -149,14 +150,16 @@ private slots:
         QTest::addColumn<QString>("forced");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("binary") << QByteArray("00:11:22:33:44:55 a\n\x7f" "ELF\x02\x01\x01") + QByteArray(3, '\0') << QString()
-                                << u"line 2: the file holds binary data, not a list of machines"_s;
+        QTest::newRow("binary") << QByteArray("00:11:22:33:44:55 a\n\x7f"
+                                              "ELF\x02\x01\x01") +
+                                       QByteArray(3, '\0')
+                                << QString() << u"line 2: the file holds binary data, not a list of machines"_s;
         QTest::newRow("quote left open") << QByteArray("Name,MAC\nok,00:11:22:33:44:55\n\"open,00:11:22:33:44:56\n")
                                          << QString() << u"line 3: a quoted field is not closed"_s;
         QTest::newRow("csv, MAC that is none") << QByteArray("Name,MAC\nok,00:11:22:33:44:55\nbad,00:11:22:33:44:5G\n")
                                                << QString() << u"line 3: \"00:11:22:33:44:5G\" is not a MAC address"_s;
-        QTest::newRow("csv, no MAC column") << QByteArray("\n\nName,IP\na,10.0.0.1\n") << QString()
-                                            << u"line 3: the header row names no MAC column"_s;
+        QTest::newRow("csv, no MAC column")
+            << QByteArray("\n\nName,IP\na,10.0.0.1\n") << QString() << u"line 3: the header row names no MAC column"_s;
         QTest::newRow("ethers, MAC that is none")
             << QByteArray("00:11:22:33:44:55 a\n00:11:22:33:44 b\n") << u"ethers"_s
             << u"line 2: \"00:11:22:33:44\" is not a MAC address"_s;
@@ -166,8 +169,8 @@ private slots:
                                              << u"line 2: Port must be a number from 0 to 65535, or empty"_s;
         QTest::newRow("csv, bad address") << QByteArray("MAC;Address\n00:11:22:33:44:55;not an address\n") << QString()
                                           << u"line 2: \"not an address\" is neither an IP address nor a host name"_s;
-        QTest::newRow("csv, bad password") << QByteArray("MAC,Password\n00:11:22:33:44:55,01:02\n") << QString()
-                                           << u"line 2: "_s;
+        QTest::newRow("csv, bad password")
+            << QByteArray("MAC,Password\n00:11:22:33:44:55,01:02\n") << QString() << u"line 2: "_s;
         QTest::newRow("json, syntax") << QByteArray("[\n{\"MAC\": \"00:11:22:33:44:55\"},\n{\"MAC\" 1}\n]\n")
                                       << QString() << u"line 3: "_s;
         QTest::newRow("json, not an array") << QByteArray("{\"MAC\": \"00:11:22:33:44:55\"}") << QString()
@@ -199,7 +202,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(100 * 1024 * 1024)); // sparse: costs no disk
         }
-        VERIFY_THROWS_MESSAGE(EListException, u"%1 is larger than 16 MiB: no list of machines."_s.arg(large),
+        VERIFY_THROWS_MESSAGE(EListException, u"Unable to read %1: it is larger than 16 MiB."_s.arg(large),
                               ReadListBytes(large));
         const QString missing = FDir.filePath(u"missing"_s);
         VERIFY_THROWS_MESSAGE(EListException, u"Unable to read %1: there is no such file"_s.arg(missing),
@@ -276,8 +279,8 @@ private slots:
         const QString file = FDir.filePath(u"export.csv"_s);
         WriteListFile(file, "secret\n", true);
         QCOMPARE(ReadFile(file), QByteArray("secret\n"));
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
         WriteListFile(file, "plain\n", false);
         QCOMPARE(ReadFile(file), QByteArray("plain\n"));

@@ -69,20 +69,22 @@ private slots:
                               "again,00:11:22:33:44:02\n"
                               "lost,\n"));
         plan.Decide(&list);
-        QCOMPARE(Decisions(plan),
-                 (QStringList{u"line 2: Desk (00-11-22-33-44-01) skipped: the favourite \"Office\" has this MAC address"_s,
-                              u"office (2)"_s, u"OFFICE (3)"_s,
-                              u"line 5: again (00:11:22:33:44:02) skipped: line 3 has this MAC address"_s,
-                              u"line 6: lost skipped: no MAC address"_s}));
+        QCOMPARE(
+            Decisions(plan),
+            (QStringList{u"line 2: Desk (00-11-22-33-44-01) skipped: the favourite \"Office\" has this MAC address"_s,
+                         u"office (2)"_s, u"OFFICE (3)"_s,
+                         u"line 5: again (00:11:22:33:44:02) skipped: line 3 has this MAC address"_s,
+                         u"line 6: lost skipped: no MAC address"_s}));
         QCOMPARE(plan.SkippedCount(), 3);
         QCOMPARE(plan.Favourites().size(), size_t(2));
 
         // A row left out claims neither its name nor its MAC.
         plan.SetTicked(1, false);
         plan.Decide(&list);
-        QCOMPARE(Decisions(plan),
-                 (QStringList{u"line 2: Desk (00-11-22-33-44-01) skipped: the favourite \"Office\" has this MAC address"_s,
-                              u"office (2)"_s, u"OFFICE (2)"_s, u"again"_s, u"line 6: lost skipped: no MAC address"_s}));
+        QCOMPARE(
+            Decisions(plan),
+            (QStringList{u"line 2: Desk (00-11-22-33-44-01) skipped: the favourite \"Office\" has this MAC address"_s,
+                         u"office (2)"_s, u"OFFICE (2)"_s, u"again"_s, u"line 6: lost skipped: no MAC address"_s}));
         const std::vector<TRouzelFavouriteItem> added = plan.Favourites();
         QCOMPARE(added.size(), size_t(2));
         QCOMPARE(added[0].Name(), u"OFFICE (2)"_s);
@@ -132,9 +134,10 @@ private slots:
         other.AddFavourite(printer);
 
         session.ImportFavourites(plan);
-        QCOMPARE(Decisions(plan), (QStringList{u"line 1: nas (00:11:22:33:44:05) skipped: the favourite \"NAS\" has this "
-                                               u"MAC address"_s,
-                                               u"printer (2)"_s}));
+        QCOMPARE(Decisions(plan),
+                 (QStringList{u"line 1: nas (00:11:22:33:44:05) skipped: the favourite \"NAS\" has this "
+                              u"MAC address"_s,
+                              u"printer (2)"_s}));
         QCOMPARE(session.Favourites()->Count(), 4);
         const QByteArray file = ReadFile(File());
         QVERIFY2(file.contains("[NAS]\n") && file.contains("[printer]\nMAC=00:11:22:33:44:07\n") &&
