@@ -19,7 +19,7 @@ TImportForm::TImportForm(TImportPlan& aPlan, const TRouzelFavouriteList* aList, 
         item->setData(0, Qt::DisplayRole, entry.Row.Line);
         item->setText(2, entry.Row.Skip.isEmpty() ? entry.Row.Item.MAC() : QString());
         item->setFlags(entry.Row.Skip.isEmpty() ? item->flags() | Qt::ItemIsUserCheckable
-                                                : item->flags() & ~Qt::ItemIsEnabled);
+                                                : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable));
     }
     connect(ui->TreeRows, &QTreeWidget::itemChanged, this, &TImportForm::ItemChanged);
     ShowPlan();
