@@ -69,8 +69,8 @@ QString ValueFault(QStringView aName, const QString& aValue)
         if (aValue.isEmpty())
             return gettext(QStringLiteral("-import needs a file (-: standard input)"));
     } else if (aName == u"format") {
-        static const QStringList formats = {QStringLiteral("ethers"), QStringLiteral("wakeonlan"), QStringLiteral("csv"),
-                                            QStringLiteral("json"), QStringLiteral("scan")};
+        static const QStringList formats = {QStringLiteral("ethers"), QStringLiteral("wakeonlan"),
+                                            QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("scan")};
         if (!std::any_of(formats.begin(), formats.end(), [&](const QString& f) { return SameTextAscii(f, aValue); }))
             return gettext(QStringLiteral("-format needs ethers, wakeonlan, csv, json or scan"));
     } else if (aName == u"export") {

@@ -432,16 +432,15 @@ private slots:
                                          << u"refused: -format needs ethers, wakeonlan, csv, json or scan"_s;
         QTest::newRow("-export scan") << QStringList{exe, u"-export"_s, u"scan"_s}
                                       << u"refused: -export needs csv, ethers or json"_s;
-        QTest::newRow("-format without -import") << QStringList{exe, u"-format"_s, u"csv"_s}
-                                                 << u"refused: -format works only with -import"_s;
+        QTest::newRow("-format without -import")
+            << QStringList{exe, u"-format"_s, u"csv"_s} << u"refused: -format works only with -import"_s;
         QTest::newRow("-with-passwords without -export")
             << QStringList{exe, u"-import"_s, u"a"_s, u"-with-passwords"_s}
             << u"refused: -import and -with-passwords cannot be combined"_s;
-        QTest::newRow("-with-passwords alone") << QStringList{exe, u"-with-passwords"_s}
-                                               << u"refused: -with-passwords works only with -export"_s;
-        QTest::newRow("-import with -mac")
-            << QStringList{exe, u"-import"_s, u"a"_s, u"-mac"_s, u"00:11:22:33:44:55"_s}
-            << u"refused: -import and -mac cannot be combined"_s;
+        QTest::newRow("-with-passwords alone")
+            << QStringList{exe, u"-with-passwords"_s} << u"refused: -with-passwords works only with -export"_s;
+        QTest::newRow("-import with -mac") << QStringList{exe, u"-import"_s, u"a"_s, u"-mac"_s, u"00:11:22:33:44:55"_s}
+                                           << u"refused: -import and -mac cannot be combined"_s;
         QTest::newRow("-export with -wait") << QStringList{exe, u"-export"_s, u"csv"_s, u"-wait"_s, u"3"_s}
                                             << u"refused: -export and -wait cannot be combined"_s;
         QTest::newRow("-import with -export") << QStringList{exe, u"-import"_s, u"a"_s, u"-export"_s, u"csv"_s}
