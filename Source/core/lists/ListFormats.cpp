@@ -187,7 +187,8 @@ TListRow MakeRow(qsizetype aLine, const TValues& aValues)
         item.SetSendOnSchedule(Flag(aLine, FSendOnSchedule, aValues[FSendOnSchedule]));
         const QString schedule = aValues[FSchedule].trimmed();
         if (!schedule.isEmpty()) {
-            const std::optional<QTime> time = TLongTimeFormat().Parse(schedule);
+            static const TLongTimeFormat timeFormat;
+            const std::optional<QTime> time = timeFormat.Parse(schedule);
             if (!time)
                 Malformed(aLine, gettext(QStringLiteral("\"%1\" is no time of day")).arg(schedule));
             item.SetSchedule(TimeToFraction(*time));
