@@ -1,6 +1,7 @@
 // Program entry. A silent start runs the start-up sequence with a console view
 // and never loads the GUI libraries; a window is loaded only when needed.
 #include "cli/ListCommand.h"
+#include "cli/ListCommands.h"
 #include "cli/Output.h"
 #include "cli/ProbeCommand.h"
 #include "cli/ScanCommand.h"
@@ -110,8 +111,19 @@ QString UsageText()
                                "                   state parted by tabs; the state is empty without -state\n"
                                "  -state           with -list: probe each favourite with an address once\n"
                                "  -json            with -list: print them as JSON\n"));
+    const QString lists =
+        gettext(QStringLiteral("\n"
+                               "Lists of machines:\n"
+                               "  -import FILE     add the machines of an ethers, wakeonlan -f, CSV or JSON\n"
+                               "                   file or of -scan's output (-: standard input) to the\n"
+                               "                   favourites; prints the rows it skipped and why; exit 1,\n"
+                               "                   adding nothing, for a malformed file\n"
+                               "  -format FORMAT   read it as ethers, wakeonlan, csv, json or scan\n"
+                               "  -export FORMAT   print the favourites as csv, ethers or json (-fav NAME:\n"
+                               "                   those of that name)\n"
+                               "  -with-passwords  export the SecureOn passwords too\n"));
     return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays +
-           scripts;
+           scripts + lists;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.
@@ -189,6 +201,11 @@ int main(int argc, char** argv)
         UseStoredLanguage();
         const int code = RunListCommand(params);
         return OutputWritten() ? code : 1;
+    }
+    // Lists of machines in and out: no window, nothing sent.
+    if (params.Import() || params.Export()) {
+        UseStoredLanguage();
+        return params.Import() ? RunImportCommand(params) : RunExportCommand(params);
     }
     // Waiting and shutting down report through the exit code, so they run without a window.
     if (!params.Silent() && !params.Wait() && !params.Shutdown()) {

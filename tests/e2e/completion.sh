@@ -37,8 +37,8 @@ printf '[Cellar]\n' >"$WORK/home/.config/rouzel/Favourites.ini"
 ln -s "$portable/rouzel" "$WORK/bin/rouzel"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg"
 
-expect "switches" '--help|--version|-fav|-h|-host|-json|-list|-mac|-new-instance|-password|-port|-probe|-scan|-shutdown|-silent|-state|-style|-tray|-wait|' "$portable/rouzel" -
-expect "switches by prefix" '-fav|' "$portable/rouzel" -f
+expect "switches" '--help|--version|-export|-fav|-format|-h|-host|-import|-json|-list|-mac|-new-instance|-password|-port|-probe|-scan|-shutdown|-silent|-state|-style|-tray|-wait|-with-passwords|' "$portable/rouzel" -
+expect "switches by prefix" '-fav|-format|' "$portable/rouzel" -f
 expect "no names after -mac" '' "$portable/rouzel" -mac ''
 expect "no names after -wait" '' "$portable/rouzel" -wait ''
 # A value is never offered a switch; -host and -probe are offered host names.
@@ -59,7 +59,7 @@ expect "by prefix" 'Home\ Server|' "$portable/rouzel" -fav H
 expect "by prefix in single quotes: quoted once" 'Home Server|' "$portable/rouzel" -FAV "'Ho"
 expect "by prefix in double quotes: quoted once" 'Home Server|' "$portable/rouzel" -fav '"Ho'
 expect "long form --fav" 'Home\ Server|' "$portable/rouzel" --fav H
-expect "long forms of the switches" '--fav|' "$portable/rouzel" --f
+expect "long forms of the switches" '--fav|--format|' "$portable/rouzel" --f
 expect "by prefix with a backslash" 'Home\ Server|' "$portable/rouzel" -fav 'Home\ '
 PATH="$WORK/bin:$PATH" expect "program found on PATH, link followed" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' rouzel -fav ''
@@ -92,4 +92,6 @@ got=$(tr -d '\r' <"$WORK/typed.out" | grep -a '^<' | grep -av '^<-' | tr '\n' '|
 expected="<Printer room>|<Printer room>|<Printer room>|<It's \"x\" \$HOME>|<It's \"x\" \$HOME>|<It's \"x\" \$HOME>|"
 [ "$got" = "$expected" ] || { echo "  got '$got', expected '$expected'"; cat -A "$WORK/typed.out"; }
 check "TAB in bash: the name once, in and out of quotes" test "$got" = "$expected"
+expect "formats after -import's -format" 'csv|' "$portable/rouzel" -import list -format c
+expect "formats of -export" 'ethers|' "$portable/rouzel" -export e
 finish

@@ -12,6 +12,14 @@ QString FavouriteOfMac(const TRouzelFavouriteList* aList, const QString& aMac)
     return QString();
 }
 
+QString FreeFavouriteName(const QString& aBase, const std::function<bool(const QString&)>& aTaken)
+{
+    QString name = aBase;
+    for (int n = 2; aTaken(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(aBase).arg(n);
+    return name;
+}
+
 std::vector<std::unique_ptr<TRouzelFavouriteItem>>
 FavouritesForMachines(const QList<TFoundMachine>& aMachines, const std::function<bool(const QString&)>& aTaken,
                       const std::function<QString(const QString& aMac)>& aFavouriteOf, QStringList* aSkipped)
@@ -39,9 +47,7 @@ FavouritesForMachines(const QList<TFoundMachine>& aMachines, const std::function
         QString base = machine.Name.section(u'.', 0, 0);
         if (base.isEmpty())
             base = machine.Address;
-        QString name = base;
-        for (int n = 2; taken(name); ++n)
-            name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        const QString name = FreeFavouriteName(base, taken);
         auto item = std::make_unique<TRouzelFavouriteItem>(name);
         item->SetMAC(machine.Mac);
         item->SetAddress(machine.Address);

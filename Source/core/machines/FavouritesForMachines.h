@@ -18,5 +18,7 @@ std::vector<std::unique_ptr<TRouzelFavouriteItem>>
 FavouritesForMachines(const QList<TFoundMachine>& aMachines, const std::function<bool(const QString&)>& aTaken,
                       const std::function<QString(const QString& aMac)>& aFavouriteOf = {},
                       QStringList* aSkipped = nullptr);
+// aBase, or the first of "aBase (2)", "aBase (3)", ... that aTaken lets through.
+QString FreeFavouriteName(const QString& aBase, const std::function<bool(const QString&)>& aTaken);
 // The name of aList's favourite with the MAC aMac in any notation, or a null string.
 QString FavouriteOfMac(const TRouzelFavouriteList* aList, const QString& aMac);

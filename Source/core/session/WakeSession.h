@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TImportPlan;
 struct TFoundMachine;
 // What AddFoundMachines did: the names it gave the favourites it added, and
 // the machines it skipped as favourites already ("address (favourite)").
@@ -143,6 +144,12 @@ public:
     // makes it, in an add of its own as adding one by hand is. A failed add
     // raises; aAdds holds what was done up to it.
     void AddFoundMachines(const QList<TFoundMachine>& aMachines, TFoundMachineAdds& aAdds);
+
+    // Import of a list of machines: one transaction that adds every ticked
+    // row aPlan decides to add, decided again against the file as it stands
+    // under its lock. Raises and adds nothing when the save fails; aPlan
+    // then holds what was decided.
+    void ImportFavourites(TImportPlan& aPlan);
 
     // The schedule: each tick checks at most once a minute, and a check sends
     // every scheduled favourite whose time of day lies within a minute of it.

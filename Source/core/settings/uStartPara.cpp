@@ -65,6 +65,18 @@ QString ValueFault(QStringView aName, const QString& aValue)
     } else if (aName == u"probe") {
         if (aValue.trimmed().isEmpty() || aValue.startsWith(u'-'))
             return gettext(QStringLiteral("-probe needs an address"));
+    } else if (aName == u"import") {
+        if (aValue.isEmpty())
+            return gettext(QStringLiteral("-import needs a file (-: standard input)"));
+    } else if (aName == u"format") {
+        static const QStringList formats = {QStringLiteral("ethers"), QStringLiteral("wakeonlan"),
+                                            QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("scan")};
+        if (!std::any_of(formats.begin(), formats.end(), [&](const QString& f) { return SameTextAscii(f, aValue); }))
+            return gettext(QStringLiteral("-format needs ethers, wakeonlan, csv, json or scan"));
+    } else if (aName == u"export") {
+        static const QStringList formats = {QStringLiteral("csv"), QStringLiteral("ethers"), QStringLiteral("json")};
+        if (!std::any_of(formats.begin(), formats.end(), [&](const QString& f) { return SameTextAscii(f, aValue); }))
+            return gettext(QStringLiteral("-export needs csv, ethers or json"));
     }
     return QString();
 }
@@ -196,6 +208,16 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             FTray = true;
         } else if (name == u"new-instance") {
             FNewInstance = true;
+        } else if (name == u"import") {
+            FImport = true;
+            FImportFile = value;
+        } else if (name == u"format") {
+            FFormat = value;
+        } else if (name == u"export") {
+            FExport = true;
+            FExportFormat = value;
+        } else if (name == u"with-passwords") {
+            FWithPasswords = true;
         } else if (name == u"probe") {
             FProbeMac = QString();
             ParseRelayParam(aArguments, i);
@@ -255,6 +277,23 @@ void TStartPara::CheckCombinations(const QList<QStringView>& aSeen)
     for (const QStringView name : {u"state", u"json"})
         if (!FList && aSeen.contains(name))
             return Fault(TFault::OnlyWithList, dashed(name));
+    // -import and -export are commands too, each with the switches of its own.
+    const auto commandWith = [&](QStringView aCommand, std::initializer_list<QStringView> aOwn) {
+        if (!aSeen.contains(aCommand))
+            return false;
+        for (const QStringView other : aSeen)
+            if (other != aCommand && std::find(aOwn.begin(), aOwn.end(), other) == aOwn.end()) {
+                Fault(TFault::NotTogether, dashed(aCommand), dashed(other));
+                return true;
+            }
+        return false;
+    };
+    if (commandWith(u"import", {u"format"}) || commandWith(u"export", {u"fav", u"with-passwords"}))
+        return;
+    if (aSeen.contains(u"format") && !FImport)
+        return Fault(TFault::OnlyWith, QStringLiteral("-format"), QStringLiteral("-import"));
+    if (aSeen.contains(u"with-passwords") && !FExport)
+        return Fault(TFault::OnlyWith, QStringLiteral("-with-passwords"), QStringLiteral("-export"));
     if (FMac && FFavourite)
         return Fault(TFault::NotTogether, QStringLiteral("-mac"), QStringLiteral("-fav"));
     if (FShutdown && !FFavourite)
@@ -305,6 +344,8 @@ QString TStartPara::Problem() const
         return gettext(QStringLiteral("-shutdown needs -fav NAME"));
     case TFault::OnlyWithList:
         return gettext(QStringLiteral("%1 works only with -list")).arg(FFaultFirst);
+    case TFault::OnlyWith:
+        return gettext(QStringLiteral("%1 works only with %2")).arg(FFaultFirst, FFaultSecond);
     }
     return QString();
 }

@@ -46,6 +46,11 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"list", 0, TSwitchKind::Own},
     {u"state", 0, TSwitchKind::Own},
     {u"json", 0, TSwitchKind::Own},
+    // Lists of machines in and out.
+    {u"import", 1, TSwitchKind::Own},
+    {u"format", 1, TSwitchKind::Own},
+    {u"export", 1, TSwitchKind::Own},
+    {u"with-passwords", 0, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -126,6 +131,14 @@ public:
     bool List() const { return FList; }
     bool ListState() const { return FListState; }
     bool Json() const { return FJson; }
+    // Lists of machines: -import FILE (-: standard input) with -format F,
+    // and -export FORMAT with -fav PATTERN and -with-passwords.
+    bool Import() const { return FImport; }
+    const QString& ImportFile() const { return FImportFile; }
+    const QString& Format() const { return FFormat; }
+    bool Export() const { return FExport; }
+    const QString& ExportFormat() const { return FExportFormat; }
+    bool WithPasswords() const { return FWithPasswords; }
 
     // Whether the command line must be refused before anything is done: an
     // unknown switch, an argument that is neither a switch nor a switch's
@@ -152,7 +165,8 @@ private:
         NotTogether,
         OnlyWithMac,
         ShutdownWithoutFav,
-        OnlyWithList
+        OnlyWithList,
+        OnlyWith
     };
 
     void ParseParams(const QStringList& aArguments);
@@ -185,6 +199,12 @@ private:
     bool FList = false;
     bool FListState = false;
     bool FJson = false;
+    bool FImport = false;
+    QString FImportFile;
+    QString FFormat;
+    bool FExport = false;
+    QString FExportFormat;
+    bool FWithPasswords = false;
     TFault FFault = TFault::None;
     // The argument, or the switch and its value (null when missing), or the two switches.
     QString FFaultFirst;

@@ -12,6 +12,7 @@
 #include "gui/dialogs/uAboutForm.h"
 #include "gui/dialogs/uFavoriten.h"
 #include "gui/dialogs/uFindForm.h"
+#include "gui/dialogs/ImportForm.h"
 #include "gui/dialogs/uSettings.h"
 #include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Mnemonics.h"
@@ -157,6 +158,8 @@ TMainform::TMainform(QWidget* aParent)
     connect(ui->Delete1, &QAction::triggered, this, &TMainform::Delete1Click);
     connect(ui->ShutDown1, &QAction::triggered, this, &TMainform::ShutDown1Click);
     connect(ui->Find1, &QAction::triggered, this, &TMainform::Find1Click);
+    connect(ui->Import1, &QAction::triggered, this, &TMainform::Import1Click);
+    connect(ui->Export1, &QAction::triggered, this, &TMainform::Export1Click);
     connect(ui->Settings2, &QAction::triggered, this, &TMainform::Settings2Click);
     connect(ui->About1, &QAction::triggered, this, &TMainform::About1Click);
     for (QAction* language : {ui->German1, ui->English1, ui->Spanish1})

@@ -108,6 +108,9 @@ private slots:
     void Edit1Click();
     void Delete1Click();
     void Find1Click();
+    // Lists of machines in and out.
+    void Import1Click();
+    void Export1Click();
     // A row wakes its favourite; below the last row, what the field holds.
     void ListView_FavouriteDblClick(const QModelIndex& aIndex);
     void ListView_FavouriteContextMenu(const QPoint& aPosition);

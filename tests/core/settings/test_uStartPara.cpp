@@ -421,6 +421,61 @@ private slots:
         QTEST(p.Value(), "value");
     }
 
+    // Lists of machines: -import with -format, -export with -fav and
+    // -with-passwords, and nothing else beside either.
+    void listSwitches_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("read");
+        const QString exe = QStringLiteral("rouzel");
+        QTest::newRow("-import a file") << QStringList{exe, u"-import"_s, u"list.csv"_s} << u"import=list.csv"_s;
+        QTest::newRow("-import standard input, -format")
+            << QStringList{exe, u"--Import"_s, u"-"_s, u"-format"_s, u"SCAN"_s} << u"import=- format=SCAN"_s;
+        QTest::newRow("-export, -fav, -with-passwords")
+            << QStringList{exe, u"-export"_s, u"json"_s, u"-fav"_s, u"Office"_s, u"--with-passwords"_s}
+            << u"export=json fav=Office passwords"_s;
+        QTest::newRow("-import alone") << QStringList{exe, u"-import"_s}
+                                       << u"refused: -import needs a file (-: standard input)"_s;
+        QTest::newRow("-format unknown") << QStringList{exe, u"-import"_s, u"a"_s, u"-format"_s, u"xml"_s}
+                                         << u"refused: -format needs ethers, wakeonlan, csv, json or scan"_s;
+        QTest::newRow("-export scan") << QStringList{exe, u"-export"_s, u"scan"_s}
+                                      << u"refused: -export needs csv, ethers or json"_s;
+        QTest::newRow("-format without -import")
+            << QStringList{exe, u"-format"_s, u"csv"_s} << u"refused: -format works only with -import"_s;
+        QTest::newRow("-with-passwords without -export")
+            << QStringList{exe, u"-import"_s, u"a"_s, u"-with-passwords"_s}
+            << u"refused: -import and -with-passwords cannot be combined"_s;
+        QTest::newRow("-with-passwords alone")
+            << QStringList{exe, u"-with-passwords"_s} << u"refused: -with-passwords works only with -export"_s;
+        QTest::newRow("-import with -mac") << QStringList{exe, u"-import"_s, u"a"_s, u"-mac"_s, u"00:11:22:33:44:55"_s}
+                                           << u"refused: -import and -mac cannot be combined"_s;
+        QTest::newRow("-export with -wait") << QStringList{exe, u"-export"_s, u"csv"_s, u"-wait"_s, u"3"_s}
+                                            << u"refused: -export and -wait cannot be combined"_s;
+        QTest::newRow("-import with -export") << QStringList{exe, u"-import"_s, u"a"_s, u"-export"_s, u"csv"_s}
+                                              << u"refused: -import and -export cannot be combined"_s;
+    }
+    void listSwitches()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QStringList read;
+        if (p.Refused()) {
+            QTEST(QString(u"refused: "_s + p.Problem()), "read");
+            return;
+        }
+        if (p.Import())
+            read.append(u"import="_s + p.ImportFile());
+        if (!p.Format().isEmpty())
+            read.append(u"format="_s + p.Format());
+        if (p.Export())
+            read.append(u"export="_s + p.ExportFormat());
+        if (p.Favourite())
+            read.append(u"fav="_s + p.Value());
+        if (p.WithPasswords())
+            read.append(u"passwords"_s);
+        QTEST(read.join(u' '), "read");
+    }
+
     void processCommandLine()
     {
         QByteArray a0("rouzel"), a1("-silent"), a2("-mac"), a3("00:11:22:33:44:55");
