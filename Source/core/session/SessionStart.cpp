@@ -5,7 +5,9 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
 #include "core/favourites/FavouritesPrefetch.h"
+#include "core/favourites/FavouriteGroups.h"
 #include "core/favourites/NamedFavourites.h"
+#include "core/session/RepeatedSend.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -67,9 +69,12 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
     FBatch = std::make_unique<TUdpBatch>();
+    const TCommandLineRepeat repeat(FConfig.get(), aParams);
     const auto endBatch = qScopeGuard([this] {
         FlushBatch();
         FBatch.reset();
+        // Without a window the program ends after this: the later packets leave first.
+        FRepeats->Drain();
     });
     SendOnStartup();
     WakeFromCommandLine(aParams);
@@ -78,6 +83,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
 
 void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
 {
+    const TCommandLineRepeat repeat(FConfig.get(), aParams);
     if (aParams.Mac()) {
         FView->ShowMacText(aParams.Value());
         if (aParams.Host().isNull() && aParams.Port().isNull() && aParams.Password().isNull()) {
@@ -112,6 +118,20 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
             FSendErrors.append(
                 all ? gettext(QStringLiteral("No favourites are stored in %1.")).arg(file)
                     : gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
+            FView->ShowErrorText(FSendErrors.back());
+        }
+    }
+    // Groups: one batch, like the favourites -fav names.
+    if (aParams.Group()) {
+        const QList<const TRouzelFavouriteItem*> members = FavouritesInGroup(*FFav, aParams.GroupName());
+        for (const TRouzelFavouriteItem* item : members) {
+            FView->ShowMacText(item->MAC());
+            WakeUp(item->MAC(), item);
+        }
+        if (members.isEmpty()) {
+            FlushBatch();
+            FSendErrors.append(gettext(QStringLiteral("No favourite is in the group \"%1\" in %2."))
+                                   .arg(aParams.GroupName(), QDir::toNativeSeparators(FavouritesFileName())));
             FView->ShowErrorText(FSendErrors.back());
         }
     }

@@ -6,6 +6,7 @@
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
 #include "core/session/RelayRuns.h"
+#include "core/session/RepeatedSend.h"
 #include "platform/net/NetInterfaces.h"
 #include "platform/text/Catalog.h"
 
@@ -22,7 +23,8 @@ QString WithSlash(QString aDirectory)
 
 TWakeSession::TWakeSession(IWakeView& aView, QString aSettingsDirectory)
     : FView(&aView), FSettingsDirectory(WithSlash(std::move(aSettingsDirectory))),
-      FRemote(std::make_shared<TSshRunner>()), FClock(&QDateTime::currentDateTime)
+      FRemote(std::make_shared<TSshRunner>()), FClock(&QDateTime::currentDateTime),
+      FRepeats(std::make_unique<TRepeatedSends>())
 {
 }
 
@@ -59,12 +61,22 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         host = aFavourite->Host();
     if (aFavourite && aFavourite->Port())
         port = *aFavourite->Port();
+    const int count = PacketCount(aFavourite, FConfig.get());
+    const auto repeatFailed = [this](const QString& aError) {
+        FSendErrors.append(aError);
+        FView->ShowErrorText(aError);
+    };
     // A bound address wins over every interface; IPv6 has no broadcast to spread.
     if (FConfig && FConfig->AllInterfaces() && boundIp.isEmpty() && !host.contains(u':')) {
         const QList<TInterfaceAddress> interfaces = BroadcastAddresses();
         if (!interfaces.isEmpty()) {
             const qsizetype failedBefore = FSendErrors.size();
-            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
+            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port, count);
+            QList<TPacketWay> ways;
+            const bool limited = host.trimmed().isEmpty() || host.trimmed() == TConfig::DefaultHost;
+            for (const TInterfaceAddress& i : interfaces)
+                ways.append(TPacketWay{limited ? i.Broadcast : host, port, i.Address});
+            FRepeats->Add(rouzel->GetPacket(), ways, count - 1, PacketInterval(FConfig.get()), repeatFailed);
             // Sent on some interfaces is a wake too.
             if (aFavourite && FSendErrors.size() - failedBefore < interfaces.size())
                 FView->FavouriteWoken(*aFavourite);
@@ -82,8 +94,9 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
             waits = FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
         else
             Send(rouzel->GetPacket(), port, host, boundIp);
-        FView->ShowStatusText(
-            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        FView->ShowStatusText(PacketSentText(aMacAddress, count));
+        FRepeats->Add(rouzel->GetPacket(), {TPacketWay{host, port, boundIp}}, count - 1, PacketInterval(FConfig.get()),
+                      repeatFailed);
         if (waits)
             FWaitingWakes.push_back(TWaitingWake{aFavourite, FWakes});
         else if (aFavourite)
@@ -236,7 +249,7 @@ void TWakeSession::ShutDownDone(bool aDone, const QString& aError, const TRouzel
 
 bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
                                         const QList<TInterfaceAddress>& aInterfaces, const QString& aHost,
-                                        quint16 aPort)
+                                        quint16 aPort, int aCount)
 {
     // The limited broadcast leaves by one route only: each interface gets its directed one.
     const QString trimmed = aHost.trimmed();
@@ -254,7 +267,7 @@ bool TWakeSession::WakeOnEveryInterface(const QString& aMacAddress, const QByteA
         }
         failures.append(i.Interface + QStringLiteral(": ") + error.trimmed());
     }
-    const QString sent = ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress);
+    const QString sent = PacketSentText(aMacAddress, aCount);
     if (failures.isEmpty()) {
         FView->ShowStatusText(sent);
         return true;

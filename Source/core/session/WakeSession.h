@@ -65,6 +65,7 @@ struct TFoundMachineAdds
 class TFavouritesPrefetch;
 class TFileWatch;
 class TRelayRuns;
+class TRepeatedSends;
 
 class TWakeSession
 {
@@ -208,7 +209,8 @@ private:
     void ScheduledWakeFailed(const QString& aName, const QString& aError);
     void ShutDownNamed(const TStartPara& aParams);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
-                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
+                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort,
+                              int aCount = 1);
     template <typename TChange> void ChangeFavourites(TChange&& aChange);
     // Reads the favourites file again when it changed; true when it did.
     bool TakeInFavourites();
@@ -242,4 +244,6 @@ private:
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;
     TFavouritesPrefetch* FPrefetch = nullptr;
+    // Repeated packets: the later packets of each wake.
+    std::unique_ptr<TRepeatedSends> FRepeats;
 };

@@ -43,6 +43,9 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"password", 1, TSwitchKind::Own},
     {u"probe", 1, TSwitchKind::Own},
     {u"shutdown", 0, TSwitchKind::Own},
+    {u"group", 1, TSwitchKind::Own},
+    {u"repeat", 1, TSwitchKind::Own},
+    {u"interval", 1, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -118,6 +121,14 @@ public:
     // -shutdown: the favourites -fav names are shut down instead of woken.
     bool Shutdown() const { return FShutdown; }
 
+    // Groups and repeated packets: -group NAME wakes the favourites of that
+    // group; -repeat N sends N packets a wake (0: not given) and -interval
+    // MS parts them (-1: not given).
+    bool Group() const { return FGroup; }
+    const QString& GroupName() const { return FGroupName; }
+    int RepeatCount() const { return FRepeatCount; }
+    int IntervalMs() const { return FIntervalMs; }
+
     // Whether the command line must be refused before anything is done: an
     // unknown switch, an argument that is neither a switch nor a switch's
     // value, a switch without its value or with a bad one, or switches of
@@ -172,6 +183,10 @@ private:
     QString FProbeAddress;
     QString FProbeMac;
     bool FShutdown = false;
+    bool FGroup = false;
+    QString FGroupName;
+    int FRepeatCount = 0;
+    int FIntervalMs = -1;
     TFault FFault = TFault::None;
     // The argument, or the switch and its value (null when missing), or the two switches.
     QString FFaultFirst;
