@@ -102,7 +102,16 @@ QString UsageText()
                                "  -shutdown -fav NAME  shut the favourite down through ssh instead of\n"
                                "                   waking it; with -wait, wait until it no longer answers\n"
                                "A favourite with a Relay is woken and probed through ssh from that machine.\n"));
-    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays;
+    const QString groups =
+        gettext(QStringLiteral("\n"
+                               "Groups and repeated packets:\n"
+                               "  -group GROUP     wake every favourite of this group (any case), as -fav does\n"
+                               "  -repeat COUNT    send COUNT packets (1 to 10) a wake instead of the settings'\n"
+                               "                   repeat; a favourite's own Repeat still wins\n"
+                               "  -interval MS     the milliseconds (0 to 2000) between them instead of the\n"
+                               "                   settings' repeatInterval\n"));
+    return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays +
+           groups;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.

@@ -1,5 +1,8 @@
 #include "core/favourites/FavouriteGroups.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 QStringList FavouriteGroups(const TRouzelFavouriteList& aList)
@@ -36,4 +39,22 @@ QStringList GroupsOfText(const QString& aText)
 QString GroupsText(const QStringList& aGroups)
 {
     return aGroups.join(QStringLiteral(", "));
+}
+
+QStringList GroupCompletions(const QString& aText, const QStringList& aGroups)
+{
+    const qsizetype start = aText.lastIndexOf(u',') + 1;
+    qsizetype typed = start;
+    while (typed < aText.size() && aText[typed].isSpace())
+        ++typed;
+    const QString head = aText.left(typed);
+    const QStringView part = QStringView(aText).mid(typed);
+    QStringList named;
+    for (const QString& group : GroupsOfText(aText.left(start)))
+        named.append(group.trimmed());
+    QStringList completions;
+    for (const QString& group : aGroups)
+        if (group.startsWith(part, Qt::CaseInsensitive) && !named.contains(group, Qt::CaseInsensitive))
+            completions.append(head + group);
+    return completions;
 }

@@ -60,7 +60,8 @@ qint64 TRepeatedSends::SendDue()
                 break;
         }
         if (error.isNull() && --FWakes[i].Left > 0) {
-            FWakes[i].DueMs += FWakes[i].IntervalMs;
+            // From the send itself: a late packet never brings the next closer.
+            FWakes[i].DueMs = FClock.elapsed() + FWakes[i].IntervalMs;
             continue; // looked at again: due now when the interval is 0
         }
         const std::function<void(const QString&)> failed = std::move(FWakes[i].Failed);

@@ -5,7 +5,6 @@
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
 #include "core/favourites/FavouritesPrefetch.h"
-#include "core/favourites/FavouriteGroups.h"
 #include "core/favourites/NamedFavourites.h"
 #include "core/session/RepeatedSend.h"
 
@@ -121,20 +120,8 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
             FView->ShowErrorText(FSendErrors.back());
         }
     }
-    // Groups: one batch, like the favourites -fav names.
-    if (aParams.Group()) {
-        const QList<const TRouzelFavouriteItem*> members = FavouritesInGroup(*FFav, aParams.GroupName());
-        for (const TRouzelFavouriteItem* item : members) {
-            FView->ShowMacText(item->MAC());
-            WakeUp(item->MAC(), item);
-        }
-        if (members.isEmpty()) {
-            FlushBatch();
-            FSendErrors.append(gettext(QStringLiteral("No favourite is in the group \"%1\" in %2."))
-                                   .arg(aParams.GroupName(), QDir::toNativeSeparators(FavouritesFileName())));
-            FView->ShowErrorText(FSendErrors.back());
-        }
-    }
+    if (aParams.Group())
+        WakeGroup(aParams.GroupName());
 }
 
 void TWakeSession::SendOnStartup()

@@ -183,7 +183,9 @@ bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFav
     // The relay's own settings choose its interfaces; the favourite's
     // destination and password go along.
     const QString relay = aFavourite.Relay();
-    const TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    wake.Repeat = PacketCount(&aFavourite, FConfig.get());
+    wake.IntervalMs = PacketInterval(FConfig.get());
     if (FRelaysAside)
         FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
     // A copy: the list may be read again before the outcome comes.
