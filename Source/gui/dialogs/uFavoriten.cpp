@@ -21,9 +21,8 @@ TFavForm::TFavForm(QWidget* aParent)
     auto* completer = new QCompleter(FGroupCompletions, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     ui->EditGroups->setCompleter(completer);
-    connect(ui->EditGroups, &QLineEdit::textEdited, this, [this](const QString& aText) {
-        FGroupCompletions->setStringList(GroupCompletions(aText, FGroupChoices));
-    });
+    connect(ui->EditGroups, &QLineEdit::textEdited, this,
+            [this](const QString& aText) { FGroupCompletions->setStringList(GroupCompletions(aText, FGroupChoices)); });
     connect(ui->ButtonOk, &QPushButton::clicked, this, &TFavForm::ButtonOkClick);
     connect(ui->ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }

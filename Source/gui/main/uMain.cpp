@@ -255,9 +255,9 @@ void TMainform::AttachSession()
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { FKeptSelection.Remember(SelectedFavourite()); });
     // Groups: the list's group choice follows every change of the favourites.
-    FGroupChoice = new TGroupChoice(ui->LabelGroupChoice, ui->ComboGroupChoice, *model, [this] {
-        return FSession->Favourites() ? FavouriteGroups(*FSession->Favourites()) : QStringList();
-    }, this);
+    FGroupChoice = new TGroupChoice(
+        ui->LabelGroupChoice, ui->ComboGroupChoice, *model,
+        [this] { return FSession->Favourites() ? FavouriteGroups(*FSession->Favourites()) : QStringList(); }, this);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, FGroupChoice, &TGroupChoice::Refill);
     connect(model, &QAbstractItemModel::dataChanged, FGroupChoice,

@@ -75,8 +75,7 @@ private slots:
     {
         QFETCH(QString, group);
         TRouzelFavouriteList favourites;
-        Fill(favourites,
-             {u"Alpha:lab"_s, u"Beta:office"_s, u"Gamma:Office,Lab"_s, u"Delta:BÜRO"_s, u"Epsilon"_s});
+        Fill(favourites, {u"Alpha:lab"_s, u"Beta:office"_s, u"Gamma:Office,Lab"_s, u"Delta:BÜRO"_s, u"Epsilon"_s});
         QTEST(Names(FavouritesInGroup(favourites, group)), "members");
     }
 
@@ -100,8 +99,7 @@ private slots:
         QTest::addColumn<QStringList>("completions");
         QTest::newRow("empty field: every group") << u""_s << QStringList{u"basement"_s, u"Lab"_s, u"office"_s};
         QTest::newRow("first part, any case") << u"LA"_s << QStringList{u"Lab"_s};
-        QTest::newRow("after a comma, blanks kept")
-            << u"Lab,  o"_s << QStringList{u"Lab,  office"_s};
+        QTest::newRow("after a comma, blanks kept") << u"Lab,  o"_s << QStringList{u"Lab,  office"_s};
         QTest::newRow("groups named before are not offered again")
             << u"lab, office,"_s << QStringList{u"lab, office,basement"_s};
         QTest::newRow("nothing fits") << u"Lab, x"_s << QStringList{};

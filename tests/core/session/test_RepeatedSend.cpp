@@ -42,7 +42,7 @@ class TestRepeatedSend : public QObject, protected TSessionFolder
 
     QElapsedTimer FClock;
     QList<TSent> FSent;
-    QString FFailHost; // the sender raises once for this host,
+    QString FFailHost;  // the sender raises once for this host,
     int FFailAfter = 0; // after this many packets to it
 
     TRepeatedSends::TSender Sender()
@@ -144,17 +144,15 @@ private slots:
         const QStringList mac{u"-silent"_s, u"-mac"_s, u"00:11:22:33:44:55"_s};
         const QStringList fav{u"-silent"_s, u"-fav"_s, u"Lab"_s};
         QTest::newRow("one by default") << QByteArray() << QByteArray() << mac << 1;
-        QTest::newRow("the settings' count") << QByteArray("repeat=3\nrepeatInterval=20\n") << QByteArray() << mac
-                                             << 3;
-        QTest::newRow("a favourite's own count wins") << QByteArray("repeat=3\nrepeatInterval=0\n")
-                                                      << QByteArray("Repeat=2\n") << fav << 2;
+        QTest::newRow("the settings' count") << QByteArray("repeat=3\nrepeatInterval=20\n") << QByteArray() << mac << 3;
+        QTest::newRow("a favourite's own count wins")
+            << QByteArray("repeat=3\nrepeatInterval=0\n") << QByteArray("Repeat=2\n") << fav << 2;
         QTest::newRow("a favourite without one takes the settings'")
             << QByteArray("repeat=4\nrepeatInterval=0\n") << QByteArray("Groups=lab\n") << fav << 4;
-        QTest::newRow("-repeat and -interval") << QByteArray() << QByteArray()
-                                               << mac + QStringList{u"-repeat"_s, u"5"_s, u"-interval"_s, u"10"_s}
-                                               << 5;
-        QTest::newRow("-repeat 1 over the settings") << QByteArray("repeat=3\n") << QByteArray()
-                                                     << mac + QStringList{u"-repeat"_s, u"1"_s} << 1;
+        QTest::newRow("-repeat and -interval")
+            << QByteArray() << QByteArray() << mac + QStringList{u"-repeat"_s, u"5"_s, u"-interval"_s, u"10"_s} << 5;
+        QTest::newRow("-repeat 1 over the settings")
+            << QByteArray("repeat=3\n") << QByteArray() << mac + QStringList{u"-repeat"_s, u"1"_s} << 1;
         QTest::newRow("a group") << QByteArray("repeat=2\nrepeatInterval=0\n") << QByteArray("Groups=lab\n")
                                  << QStringList{u"-silent"_s, u"-group"_s, u"LAB"_s} << 2;
     }
@@ -171,8 +169,7 @@ private slots:
         session.Startup(TStartPara(QStringList{u"rouzel"_s} + arguments));
         QVERIFY(session.SendErrors().isEmpty());
         // All sent when the start-up returns: a silent run may end now.
-        QCOMPARE(FReceiver.Receive(50),
-                 QList<QByteArray>(count, ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s))));
+        QCOMPARE(FReceiver.Receive(50), QList<QByteArray>(count, ExpectedPacket(MacBytes(u"00:11:22:33:44:55"_s))));
         const QString sent = count == 1 ? u"Packet sent to 00:11:22:33:44:55"_s
                                         : u"Packet sent to 00:11:22:33:44:55 (%1 packets)"_s.arg(count);
         QCOMPARE(view.Statuses, QStringList{sent});

@@ -345,8 +345,8 @@ private slots:
         QTest::newRow("older file, defaults: byte for byte") << older << 1 << 500 << 1 << 500 << older;
         QTest::newRow("count changed") << QByteArray("[settings]\n") << 1 << 500 << 3 << 500
                                        << "[settings]\n" + keys + "repeat=3\n";
-        QTest::newRow("interval changed") << QByteArray("[settings]\n") << 1 << 500 << 1 << 0
-                                          << "[settings]\n" + keys + "repeatInterval=0\n";
+        QTest::newRow("interval changed")
+            << QByteArray("[settings]\n") << 1 << 500 << 1 << 0 << "[settings]\n" + keys + "repeatInterval=0\n";
         QTest::newRow("both, the bounds") << QByteArray("[settings]\n") << 1 << 500 << 10 << 2000
                                           << "[settings]\n" + keys + "repeat=10\nrepeatInterval=2000\n";
         QTest::newRow("present, kept") << QByteArray("[settings]\nrepeat=4\nrepeatInterval=250\n") << 4 << 250 << 4
@@ -354,18 +354,18 @@ private slots:
         QTest::newRow("present, back to the defaults: still written")
             << QByteArray("[settings]\nrepeat=4\nrepeatInterval=250\n") << 4 << 250 << 1 << 500
             << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
-        QTest::newRow("hex, as every integer key") << QByteArray("[settings]\nrepeat=0x2\n") << 2 << 500 << 2 << 500
-                                                   << "[settings]\nrepeat=2\n" + keys;
+        QTest::newRow("hex, as every integer key")
+            << QByteArray("[settings]\nrepeat=0x2\n") << 2 << 500 << 2 << 500 << "[settings]\nrepeat=2\n" + keys;
         QTest::newRow("out of range means the default")
             << QByteArray("[settings]\nrepeat=11\nrepeatInterval=2001\n") << 1 << 500 << 1 << 500
             << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
-        QTest::newRow("zero and negative") << QByteArray("[settings]\nrepeat=0\nrepeatInterval=-1\n") << 1 << 500
-                                           << 1 << 500 << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
+        QTest::newRow("zero and negative") << QByteArray("[settings]\nrepeat=0\nrepeatInterval=-1\n") << 1 << 500 << 1
+                                           << 500 << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
         QTest::newRow("no number means the default")
             << QByteArray("[settings]\nrepeat=often\nrepeatInterval=1s\n") << 1 << 500 << 1 << 500
             << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
-        QTest::newRow("bad values set mean the default") << QByteArray("[settings]\n") << 1 << 500 << 11 << 3000
-                                                         << "[settings]\n" + keys;
+        QTest::newRow("bad values set mean the default")
+            << QByteArray("[settings]\n") << 1 << 500 << 11 << 3000 << "[settings]\n" + keys;
     }
     void repeatKeys()
     {

@@ -278,8 +278,8 @@ private slots:
         for (const char* ms : {"-1", "2001", "soon", ""})
             QTest::newRow(qPrintable(u"-interval "_s + QLatin1String(ms)))
                 << QStringList{exe, u"-mac"_s, m, u"-interval"_s, QLatin1String(ms)} << needsMs << false;
-        QTest::newRow("-repeat without its value") << QStringList{exe, u"-mac"_s, m, u"-repeat"_s} << needsCount
-                                                   << false;
+        QTest::newRow("-repeat without its value")
+            << QStringList{exe, u"-mac"_s, m, u"-repeat"_s} << needsCount << false;
     }
     void refused()
     {
@@ -342,14 +342,14 @@ private slots:
             << QStringList{exe, u"-fav"_s, u"Office"_s, u"-style"_s, u"Fusion"_s, u"-platform"_s, u"offscreen"_s}
             << u"fav=Office"_s;
         // Groups and repeated packets.
-        QTest::newRow("-silent -group -wait") << QStringList{exe, u"-silent"_s, u"-GROUP"_s, u" lab "_s, u"-wait"_s,
-                                                             u"5"_s}
-                                              << u"silent wait=5 group=lab"_s;
+        QTest::newRow("-silent -group -wait")
+            << QStringList{exe, u"-silent"_s, u"-GROUP"_s, u" lab "_s, u"-wait"_s, u"5"_s}
+            << u"silent wait=5 group=lab"_s;
         QTest::newRow("-mac -repeat -interval")
             << QStringList{exe, u"-mac"_s, m, u"--repeat"_s, u"5"_s, u"-interval"_s, u"1000"_s}
             << u"mac=%1 repeat=5 interval=1000"_s.arg(m);
-        QTest::newRow("the bounds") << QStringList{exe, u"-fav"_s, u"*"_s, u"-repeat"_s, u"10"_s, u"-interval"_s,
-                                                   u"0"_s}
+        QTest::newRow("the bounds") << QStringList{exe,     u"-fav"_s,      u"*"_s, u"-repeat"_s,
+                                                   u"10"_s, u"-interval"_s, u"0"_s}
                                     << u"fav=* repeat=10 interval=0"_s;
         QTest::newRow("-repeat 1, -interval 2000")
             << QStringList{exe, u"-group"_s, u"lab"_s, u"-repeat"_s, u"1"_s, u"-interval"_s, u"2000"_s}
