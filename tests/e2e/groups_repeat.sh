@@ -65,8 +65,10 @@ check "-interval parts them (600 ms for four gaps, took $elapsed)" test "$elapse
 # The settings' count and interval; a favourite's own count wins.
 settings $'repeat=2\nrepeatInterval=0\n'
 run_silent settings 7 -group lab
-check "the settings' repeat" test "$(cat "$WORK/settings.packets")" = \
-    "$(for m in 01 01 02 02 05 05 05; do packet_hex 00:00:00:00:00:$m; done)"
+check "the batch first, then the later packets" test "$(head -3 "$WORK/settings.packets")" = \
+    "$(for m in 01 02 05; do packet_hex 00:00:00:00:00:$m; done)"
+check "the settings' repeat, a favourite's own count kept" test "$(sort "$WORK/settings.packets")" = \
+    "$(for m in 01 01 02 02 05 05 05; do packet_hex 00:00:00:00:00:$m; done | sort)"
 run_silent override 2 -fav Delta -repeat 1
 check "-repeat 1 over the settings" test "$(cat "$WORK/override.packets")" = "$(packet_hex 00:00:00:00:00:04)"
 settings
