@@ -422,8 +422,8 @@ QString RemoteWakeCommand(const TRelayWake& aWake)
     // Repeated packets: only a Rouzel that knows -repeat is given it; an
     // older one and the other senders send their one packet.
     if (aWake.Repeat > 1)
-        script = QStringLiteral("if command -v rouzel >/dev/null 2>&1 && rouzel --help </dev/null 2>/dev/null | "
-                                "grep -q -e -repeat; then exec %1 -repeat %2 -interval %3; fi; ")
+        script = QStringLiteral("if command -v rouzel >/dev/null 2>&1; then case \"$(rouzel --help </dev/null "
+                                "2>/dev/null)\" in *-repeat*) exec %1 -repeat %2 -interval %3;; esac; fi; ")
                      .arg(rouzel)
                      .arg(std::clamp(aWake.Repeat, 1, 10))
                      .arg(std::clamp(aWake.IntervalMs, 0, 2000)) +
