@@ -72,13 +72,16 @@ bool TWakeSession::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem
         if (!interfaces.isEmpty()) {
             const qsizetype failedBefore = FSendErrors.size();
             const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port, count);
-            QList<TPacketWay> ways;
-            const bool limited = host.trimmed().isEmpty() || host.trimmed() == TConfig::DefaultHost;
-            for (const TInterfaceAddress& i : interfaces)
-                ways.append(TPacketWay{limited ? i.Broadcast : host, port, i.Address});
-            FRepeats->Add(rouzel->GetPacket(), ways, count - 1, PacketInterval(FConfig.get()), repeatFailed);
             // Sent on some interfaces is a wake too.
-            if (aFavourite && FSendErrors.size() - failedBefore < interfaces.size())
+            const bool some = FSendErrors.size() - failedBefore < interfaces.size();
+            if (some) {
+                QList<TPacketWay> ways;
+                const bool limited = host.trimmed().isEmpty() || host.trimmed() == TConfig::DefaultHost;
+                for (const TInterfaceAddress& i : interfaces)
+                    ways.append(TPacketWay{limited ? i.Broadcast : host, port, i.Address});
+                FRepeats->Add(rouzel->GetPacket(), ways, count - 1, PacketInterval(FConfig.get()), repeatFailed);
+            }
+            if (aFavourite && some)
                 FView->FavouriteWoken(*aFavourite);
             return sent;
         }

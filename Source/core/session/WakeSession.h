@@ -122,7 +122,8 @@ public:
     // allInterfaces and no bound address, one datagram goes out per interface.
     // A favourite with a Relay is sent by the relay, through ssh; with
     // relays aside the result is true once that is under way, and the
-    // outcome is reported when it is known.
+    // outcome is reported when it is known. A wake sends PacketCount
+    // packets; the later ones leave through TRepeatedSends.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
     // WAKE and a double-click below the rows: the text of the MAC field. While it holds the
     // selected favourite's MAC, that favourite is woken with its own
