@@ -122,8 +122,16 @@ QString UsageText()
                                "  -export FORMAT   print the favourites as csv, ethers or json (-fav NAME:\n"
                                "                   those of that name)\n"
                                "  -with-passwords  export the SecureOn passwords too\n"));
+    const QString groups =
+        gettext(QStringLiteral("\n"
+                               "Groups and repeated packets:\n"
+                               "  -group GROUP     wake every favourite of this group (any case), as -fav does\n"
+                               "  -repeat COUNT    send COUNT packets (1 to 10) a wake instead of the settings'\n"
+                               "                   repeat; a favourite's own Repeat still wins\n"
+                               "  -interval MS     the milliseconds (0 to 2000) between them instead of the\n"
+                               "                   settings' repeatInterval\n"));
     return ReplaceFirst(usage, QStringLiteral("%s"), QDir::toNativeSeparators(ConfigDirectory())) + window + relays +
-           scripts + lists;
+           scripts + lists + groups;
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure too.

@@ -37,7 +37,7 @@ printf '[Cellar]\n' >"$WORK/home/.config/rouzel/Favourites.ini"
 ln -s "$portable/rouzel" "$WORK/bin/rouzel"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg"
 
-expect "switches" '--help|--version|-export|-fav|-format|-h|-host|-import|-json|-list|-mac|-new-instance|-password|-port|-probe|-scan|-shutdown|-silent|-state|-style|-tray|-wait|-with-passwords|' "$portable/rouzel" -
+expect "switches" '--help|--version|-export|-fav|-format|-group|-h|-host|-import|-interval|-json|-list|-mac|-new-instance|-password|-port|-probe|-repeat|-scan|-shutdown|-silent|-state|-style|-tray|-wait|-with-passwords|' "$portable/rouzel" -
 expect "switches by prefix" '-fav|-format|' "$portable/rouzel" -f
 expect "no names after -mac" '' "$portable/rouzel" -mac ''
 expect "no names after -wait" '' "$portable/rouzel" -wait ''
@@ -63,6 +63,13 @@ expect "long forms of the switches" '--fav|--format|' "$portable/rouzel" --f
 expect "by prefix with a backslash" 'Home\ Server|' "$portable/rouzel" -fav 'Home\ '
 PATH="$WORK/bin:$PATH" expect "program found on PATH, link followed" \
     'Home\ Server|Lab\ \]\ 2|Office|\*|office|' rouzel -fav ''
+# Groups: the names of the Groups keys, each once, any case of the key.
+printf '[A]\nGroups= lab ,office\n[B]\ngroups=lab,Basement\n' >"$WORK/xdg/rouzel/Favourites.ini"
+expect "groups after -group" 'Basement|lab|office|' "$WORK/plain/rouzel" -group ''
+expect "groups by prefix" 'lab|' "$WORK/plain/rouzel" --group l
+expect "counts after -repeat" '1|10|' "$portable/rouzel" -repeat 1
+expect "nothing after -interval" '' "$portable/rouzel" -interval ''
+printf '[Den]\r\n[Attic]\r\n' >"$WORK/xdg/rouzel/Favourites.ini"
 expect "no marker: the configuration folder" 'Attic|Den|\*|' "$WORK/plain/rouzel" -fav ''
 touch "$WORK/plain/settings.ini"
 expect "settings.ini beside the program: that folder" '\*|' "$WORK/plain/rouzel" -fav ''

@@ -42,10 +42,12 @@ void TFavouritesModel::SetList(const TRouzelFavouriteList* aList)
     FCollator = QCollator(QLocale());
     FCollator.setCaseSensitivity(Qt::CaseSensitive);
     FTimeFormat = TLongTimeFormat();
+    FList = aList;
     if (aList) {
         FRows.reserve(size_t(aList->Count()));
         for (qsizetype i = 0; i < aList->Count(); ++i)
-            FRows.push_back(TRow{&(*aList)[i]});
+            if (FGroupFilter.isEmpty() || (*aList)[i].IsInGroup(FGroupFilter))
+                FRows.push_back(TRow{&(*aList)[i]});
         // The file's order often is the locale's already; checking costs one
         // comparison per favourite and no key at all.
         if (!std::is_sorted(FRows.begin(), FRows.end(),
@@ -146,6 +148,8 @@ int TFavouritesModel::RowOfName(const QString& aName) const
 
 void TFavouritesModel::Inserted(TRouzelFavouriteItem* aItem)
 {
+    if (!Shows(*aItem))
+        return;
     const int at = InsertionPoint(aItem);
     beginInsertRows(QModelIndex(), at, at);
     FRows.insert(FRows.begin() + at, TRow{aItem});
@@ -170,8 +174,18 @@ void TFavouritesModel::Changed(TRouzelFavouriteItem* aItem)
             at = int(i);
             break;
         }
-    if (at < 0)
+    // An edit may take a favourite into the group shown or out of it.
+    if (at < 0) {
+        if (!FGroupFilter.isEmpty() && Shows(*aItem))
+            Inserted(aItem);
         return;
+    }
+    if (!Shows(*aItem)) {
+        beginRemoveRows(QModelIndex(), at, at);
+        FRows.erase(FRows.begin() + at);
+        endRemoveRows();
+        return;
+    }
     const TRow row{aItem};
     const auto before = [this](const TRow& a, const TRow& b) { return Before(a, b); };
     // Where it goes among the other rows, counted with it taken out.
@@ -187,6 +201,23 @@ void TFavouritesModel::Changed(TRouzelFavouriteItem* aItem)
         endMoveRows();
     }
     emit dataChanged(index(to, 0), index(to, ColumnCount - 1));
+}
+
+// Groups
+void TFavouritesModel::SetGroupFilter(const QString& aGroup)
+{
+    const QString group = aGroup.trimmed();
+    if (group.compare(FGroupFilter, Qt::CaseInsensitive) == 0) {
+        FGroupFilter = group;
+        return;
+    }
+    FGroupFilter = group;
+    SetList(FList);
+}
+
+bool TFavouritesModel::Shows(const TRouzelFavouriteItem& aItem) const
+{
+    return FGroupFilter.isEmpty() || aItem.IsInGroup(FGroupFilter);
 }
 
 int TFavouritesModel::rowCount(const QModelIndex& aParent) const

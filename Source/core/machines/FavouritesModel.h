@@ -57,6 +57,12 @@ public:
     // The row of the favourite named exactly aName, or -1.
     int RowOfName(const QString& aName) const;
 
+    // Groups: with a group set, only its favourites (compared without case)
+    // are rows; an empty name shows every favourite.
+    void SetGroupFilter(const QString& aGroup);
+    const QString& GroupFilter() const { return FGroupFilter; }
+    bool Shows(const TRouzelFavouriteItem& aItem) const;
+
     // What the session reports, each after the list has changed.
     void Inserted(TRouzelFavouriteItem* aItem);
     // Before aItem is freed; it must still be alive.
@@ -93,4 +99,6 @@ private:
     TLongTimeFormat FTimeFormat;
     // Few distinct times stand in a list, so each is formatted once.
     mutable QHash<qint32, QString> FTimeTexts;
+    const TRouzelFavouriteList* FList = nullptr;
+    QString FGroupFilter;
 };

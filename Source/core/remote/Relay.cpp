@@ -1,5 +1,7 @@
 #include "core/remote/Relay.h"
 
+#include <algorithm>
+
 #include "platform/text/Catalog.h"
 #include "core/values/ValueChecks.h"
 #include "platform/files/PathEntry.h"
@@ -417,6 +419,15 @@ QString RemoteWakeCommand(const TRelayWake& aWake)
     for (const QString& tool : {QStringLiteral("etherwake"), QStringLiteral("ether-wake")})
         script += QStringLiteral("if command -v %1 >/dev/null 2>&1; then %2exec %1%3; fi; ").arg(tool, read, etherwake);
     script += QStringLiteral("echo '") + QString::fromLatin1(NoSender) + QStringLiteral("'; exit 3");
+    // Repeated packets: only a Rouzel that knows -repeat is given it; an
+    // older one and the other senders send their one packet.
+    if (aWake.Repeat > 1)
+        script = QStringLiteral("if command -v rouzel >/dev/null 2>&1; then case \"$(rouzel --help </dev/null "
+                                "2>/dev/null)\" in *-repeat*) exec %1 -repeat %2 -interval %3;; esac; fi; ")
+                     .arg(rouzel)
+                     .arg(std::clamp(aWake.Repeat, 1, 10))
+                     .arg(std::clamp(aWake.IntervalMs, 0, 2000)) +
+                 script;
     return script;
 }
 

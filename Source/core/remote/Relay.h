@@ -112,6 +112,9 @@ struct TRelayWake
     QString Host;
     std::optional<quint16> Port;
     QString Password;
+    // Repeated packets: how many, and the milliseconds between them.
+    int Repeat = 1;
+    int IntervalMs = 500;
 };
 
 // The remote commands, built from validated tokens only, each quoted for

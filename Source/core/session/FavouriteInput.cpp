@@ -1,5 +1,6 @@
 #include "core/session/FavouriteInput.h"
 
+#include "core/favourites/FavouriteGroups.h"
 #include "core/machines/MachineProbe.h"
 #include "platform/text/TimeText.h"
 
@@ -32,5 +33,9 @@ TRouzelFavouriteItem FavouriteFromInput(const TRouzelFavouriteItem& aFavourite, 
     favourite.SetRelay(relay);
     favourite.SetShutdown(shutdown);
     favourite.SetShutdownCommand(aInput.ShutdownCommand.trimmed());
+    if (aInput.Groups)
+        favourite.SetGroups(GroupsOfText(*aInput.Groups));
+    if (aInput.Repeat)
+        favourite.SetRepeat(*aInput.Repeat > 0 ? std::optional<int>(*aInput.Repeat) : std::nullopt);
     return favourite;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <optional>
 
 // What the favourite dialog's fields hold, as the user left them. New fields
 // come with a default, so callers that fill only some keep building; a value
@@ -23,6 +24,9 @@ struct TFavouriteInput
     QString Relay;
     QString Shutdown;
     QString ShutdownCommand;
+    // Absent: kept as the favourite has them.
+    std::optional<QString> Groups; // parted by commas, as typed
+    std::optional<int> Repeat;     // 0: the settings' count
 };
 
 // Raises when aName may not be given to the favourite being edited.
@@ -33,7 +37,8 @@ using TFavouriteNameCheck = std::function<void(const QString& aName)>;
 // that order, then the name with aNameCheck; the first refusal raises its
 // ERouzelFavouriteException. Host, address, Relay, Shutdown and the command
 // are kept trimmed, the name, MAC and password as typed; the schedule is cut
-// to the minute. What the dialog does not show (groups, packet count, keys
-// this version does not know) stays as aFavourite has it.
+// to the minute; groups are tidied as SetGroups does. What the input leaves
+// out (groups or packet count when absent, keys this version does not know)
+// stays as aFavourite has it.
 TRouzelFavouriteItem FavouriteFromInput(const TRouzelFavouriteItem& aFavourite, const TFavouriteInput& aInput,
                                         const TFavouriteNameCheck& aNameCheck = {});

@@ -1,5 +1,6 @@
 #include "core/session/FavouritesWait.h"
 
+#include "core/favourites/FavouriteGroups.h"
 #include "core/favourites/NamedFavourites.h"
 #include "core/machines/WaitTargets.h"
 #include "core/remote/Relay.h"
@@ -19,6 +20,10 @@ QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPar
         for (const TRouzelFavouriteItem* named : FavouritesNamed(*list, aParams.Value()))
             if (!woken.contains(named))
                 woken.append(named);
+    if (aParams.Group())
+        for (const TRouzelFavouriteItem* member : FavouritesInGroup(*list, aParams.GroupName()))
+            if (!woken.contains(member))
+                woken.append(member);
     return WaitTargetsOf(woken);
 }
 

@@ -9,8 +9,8 @@
 class TWakeSession;
 class TStartPara;
 
-// The favourites a start woke: those sent on start, then those -fav named;
-// each once.
+// The favourites a start woke: those sent on start, then those -fav named,
+// then the members of -group's group; each once.
 QList<TWaitTarget> WokenFavourites(const TWakeSession& aSession, const TStartPara& aParams);
 
 // Where a wait of the command line reports as it goes.

@@ -6,6 +6,7 @@
 #include "platform/text/Catalog.h"
 #include "core/favourites/FavouritesPrefetch.h"
 #include "core/favourites/NamedFavourites.h"
+#include "core/session/RepeatedSend.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -51,7 +52,12 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
     FWaker.BeginBatch();
-    const auto endBatch = qScopeGuard([this] { FWaker.EndBatch(); });
+    const TCommandLineRepeat repeat(FConfig.get(), aParams);
+    const auto endBatch = qScopeGuard([this] {
+        FWaker.EndBatch();
+        // Without a window the program ends after this: the later packets leave first.
+        FWaker.DrainRepeats();
+    });
     SendOnStartup();
     WakeFromCommandLine(aParams);
     return aParams.Silent();
@@ -59,6 +65,7 @@ bool TWakeSession::Startup(const TStartPara& aParams)
 
 void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
 {
+    const TCommandLineRepeat repeat(FConfig.get(), aParams);
     if (aParams.Mac()) {
         View().ShowMacText(aParams.Value());
         if (aParams.Host().isNull() && aParams.Port().isNull() && aParams.Password().isNull()) {
@@ -94,6 +101,8 @@ void TWakeSession::WakeFromCommandLine(const TStartPara& aParams)
                     : gettext(QStringLiteral("No favourite is named \"%1\" in %2.")).arg(aParams.Value(), file));
         }
     }
+    if (aParams.Group())
+        WakeGroup(aParams.GroupName());
 }
 
 void TWakeSession::SendOnStartup()

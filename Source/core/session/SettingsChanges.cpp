@@ -17,7 +17,7 @@ void TWakeSession::SaveSettings(const TConfig& aShown, const TConfig& aValues)
         return;
     const int dialogKeys = TConfig::KeyBoundIp | TConfig::KeyHost | TConfig::KeyPort | TConfig::KeyAllInterfaces;
     // Written only once changed, like allInterfaces.
-    const int optionalKeys = TConfig::KeyTray | TConfig::KeyNotify;
+    const int optionalKeys = TConfig::KeyTray | TConfig::KeyNotify | TConfig::KeyRepeat | TConfig::KeyRepeatInterval;
     // A key the file lacks holds no other window's value yet.
     FConfig->Commit(aValues, aShown.DifferingKeys(aValues) & (dialogKeys | optionalKeys), dialogKeys);
 }

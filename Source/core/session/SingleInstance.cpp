@@ -54,6 +54,9 @@ THandOver HandOverOf(const TStartPara& aParams)
     handOver.Show = !aParams.Tray();
     if (aParams.Mac() != aParams.Favourite() && !aParams.Value().isEmpty())
         handOver.Arguments = {aParams.Mac() ? QStringLiteral("-mac") : QStringLiteral("-fav"), aParams.Value()};
+    // Groups: -group goes alone, as -fav does.
+    if (aParams.Group() && !aParams.Mac() && !aParams.Favourite() && !aParams.GroupName().isEmpty())
+        handOver.Arguments = {QStringLiteral("-group"), aParams.GroupName()};
     // -mac's destination and password go along: the window would otherwise
     // send to its own settings' host.
     if (aParams.Mac() && !handOver.Arguments.isEmpty())
@@ -91,7 +94,7 @@ std::optional<THandOver> DecodeHandOver(const QByteArray& aMessage)
     THandOver handOver;
     handOver.Show = false;
     // -mac or -fav first; after -mac its destination and password, each once.
-    QStringList allowed{QStringLiteral("-mac"), QStringLiteral("-fav")};
+    QStringList allowed{QStringLiteral("-mac"), QStringLiteral("-fav"), QStringLiteral("-group")};
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line == QString::fromLatin1(ShowLine) && i == 1) {
@@ -109,7 +112,7 @@ std::optional<THandOver> DecodeHandOver(const QByteArray& aMessage)
             allowed = {QStringLiteral("-host"), QStringLiteral("-port"), QStringLiteral("-password")};
         else
             allowed.removeOne(name);
-        if (name == u"-fav")
+        if (name == u"-fav" || name == u"-group")
             allowed.clear();
         handOver.Arguments << name << value;
     }

@@ -97,6 +97,11 @@ public:
     // destination, password and wait; any other text is a plain wake.
     bool WakeField(const QString& aMacText, const TRouzelFavouriteItem* aSelected);
 
+    // Groups: wakes every favourite of aGroup (compared without case) in one
+    // batch, as the start-up's sends go. A group no favourite belongs to is
+    // a failed send; the result is false then and when a send failed.
+    bool WakeGroup(const QString& aGroup);
+
     // Runs aFavourite's ShutdownCommand at its Shutdown destination through
     // ssh. Raises ERouzelFavouriteException when it has no destination; a
     // failure of ssh becomes the status text, a send error and the result

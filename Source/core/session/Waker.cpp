@@ -5,13 +5,17 @@
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
 #include "core/session/RelayRuns.h"
+#include "core/session/RepeatedSend.h"
 #include "core/settings/uConfig.h"
 #include "platform/system/Log.h"
 #include "platform/text/Catalog.h"
 
 #include <QScopedValueRollback>
 
-TWaker::TWaker(IWakeView& aView) : FView(&aView), FRemote(std::make_shared<TSshRunner>()) {}
+TWaker::TWaker(IWakeView& aView)
+    : FView(&aView), FRemote(std::make_shared<TSshRunner>()), FRepeats(std::make_unique<TRepeatedSends>())
+{
+}
 
 TWaker::~TWaker()
 {
@@ -41,14 +45,27 @@ bool TWaker::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFav
         host = aFavourite->Host();
     if (aFavourite && aFavourite->Port())
         port = *aFavourite->Port();
+    const int count = PacketCount(aFavourite, FConfig);
+    const auto repeatFailed = [this](const QString& aError) {
+        FSendErrors.append(aError);
+        FView->ShowErrorText(aError);
+    };
     // A bound address wins over every interface; IPv6 has no broadcast to spread.
     if (FConfig && FConfig->AllInterfaces() && boundIp.isEmpty() && !host.contains(u':')) {
         const QList<TInterfaceAddress> interfaces = BroadcastAddresses();
         if (!interfaces.isEmpty()) {
             const qsizetype failedBefore = FSendErrors.size();
-            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port);
+            const bool sent = WakeOnEveryInterface(aMacAddress, rouzel->GetPacket(), interfaces, host, port, count);
             // Sent on some interfaces is a wake too.
-            if (aFavourite && FSendErrors.size() - failedBefore < interfaces.size())
+            const bool some = FSendErrors.size() - failedBefore < interfaces.size();
+            if (some) {
+                QList<TPacketWay> ways;
+                const bool limited = host.trimmed().isEmpty() || host.trimmed() == TConfig::DefaultHost;
+                for (const TInterfaceAddress& i : interfaces)
+                    ways.append(TPacketWay{limited ? i.Broadcast : host, port, i.Address});
+                FRepeats->Add(rouzel->GetPacket(), ways, count - 1, PacketInterval(FConfig), repeatFailed);
+            }
+            if (aFavourite && some)
                 FView->FavouriteWoken(*aFavourite);
             return sent;
         }
@@ -64,8 +81,9 @@ bool TWaker::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFav
             waits = FBatch->Queue(rouzel->GetPacket(), port, host, boundIp);
         else
             Send(rouzel->GetPacket(), port, host, boundIp);
-        FView->ShowStatusText(
-            ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress));
+        FView->ShowStatusText(PacketSentText(aMacAddress, count));
+        FRepeats->Add(rouzel->GetPacket(), {TPacketWay{host, port, boundIp}}, count - 1, PacketInterval(FConfig),
+                      repeatFailed);
         if (waits)
             FWaitingWakes.push_back(TWaitingWake{aFavourite, FWakes});
         else if (aFavourite)
@@ -115,6 +133,11 @@ void TWaker::EndBatch()
 {
     FlushBatch();
     FBatch.reset();
+}
+
+void TWaker::DrainRepeats()
+{
+    FRepeats->Drain();
 }
 
 void TWaker::RecordError(const QString& aError)
@@ -191,7 +214,9 @@ bool TWaker::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavourite
     // The relay's own settings choose its interfaces; the favourite's
     // destination and password go along.
     const QString relay = aFavourite.Relay();
-    const TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    TRelayWake wake{aMacAddress, aFavourite.Host(), aFavourite.Port(), aFavourite.Password()};
+    wake.Repeat = PacketCount(&aFavourite, FConfig);
+    wake.IntervalMs = PacketInterval(FConfig);
     if (FRelaysAside)
         FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
     // A copy: the list may be read again before the outcome comes.
@@ -256,7 +281,8 @@ void TWaker::ShutDownDone(bool aDone, const QString& aError, const TRouzelFavour
 }
 
 bool TWaker::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
-                                  const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort)
+                                  const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort,
+                                  int aCount)
 {
     // The limited broadcast leaves by one route only: each interface gets its directed one.
     const QString trimmed = aHost.trimmed();
@@ -274,7 +300,7 @@ bool TWaker::WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& 
         }
         failures.append(i.Interface + QStringLiteral(": ") + error.trimmed());
     }
-    const QString sent = ReplaceFirst(gettext(QStringLiteral("Packet sent to %s")), QStringLiteral("%s"), aMacAddress);
+    const QString sent = PacketSentText(aMacAddress, aCount);
     if (failures.isEmpty()) {
         FView->ShowStatusText(sent);
         return true;

@@ -13,6 +13,7 @@
 
 class TConfig;
 class TRelayRuns;
+class TRepeatedSends;
 
 // Every send: a wake packet by UDP (alone, in the start's batch or once per
 // interface), a wake through a relay and a shutdown through ssh. What
@@ -37,7 +38,8 @@ public:
     // allInterfaces and no bound address, one datagram goes out per interface.
     // A favourite with a Relay is sent by the relay, through ssh; with
     // relays aside the result is true once that is under way, and the
-    // outcome is reported when it is known.
+    // outcome is reported when it is known. A wake sends PacketCount
+    // packets; the later ones leave through TRepeatedSends.
     bool WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite = nullptr);
     // The text of the MAC field: while it holds the selected favourite's
     // MAC, that favourite is woken with its own destination; any other text
@@ -64,6 +66,10 @@ public:
     // together; EndBatch sends what waits and closes them.
     void BeginBatch();
     void EndBatch();
+    bool InBatch() const { return bool(FBatch); }
+    // Without an event loop the later packets of repeated wakes leave here,
+    // before the program ends; with one, they leave from its timers.
+    void DrainRepeats();
 
     // A failure of the caller's own (a -fav that matched nothing), recorded
     // after every send error before it, and shown.
@@ -89,7 +95,8 @@ private:
     // The log and the view learn of a scheduled wake that failed.
     void ScheduledWakeFailed(const QString& aName, const QString& aError);
     bool WakeOnEveryInterface(const QString& aMacAddress, const QByteArray& aPacket,
-                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort);
+                              const QList<TInterfaceAddress>& aInterfaces, const QString& aHost, quint16 aPort,
+                              int aCount = 1);
 
     IWakeView* FView;
     const TConfig* FConfig = nullptr;
@@ -109,4 +116,6 @@ private:
     bool FScheduling = false; // while the schedule sends
     std::unique_ptr<TRelayRuns> FRelayRuns;
     QStringList FSendErrors;
+    // The later packets of each repeated wake.
+    std::unique_ptr<TRepeatedSends> FRepeats;
 };

@@ -14,6 +14,8 @@ const QString WaitSecondsKey = QStringLiteral("waitSeconds");
 const QString TrayKey = QStringLiteral("tray");
 const QString NotifyKey = QStringLiteral("notify");
 const QString WindowPositionKey = QStringLiteral("windowPosition");
+const QString RepeatKey = QStringLiteral("repeat");
+const QString RepeatIntervalKey = QStringLiteral("repeatInterval");
 } // namespace
 
 TConfig::TConfig() : TConfig(ConfigDirectory() + QStringLiteral("settings.ini")) {}
@@ -29,7 +31,8 @@ TConfig::TConfig(const TConfig& aOther)
     : FIni(std::make_unique<TIniFile>(aOther.FileName(), TIniFile::StartEmpty)), FStamp(aOther.FStamp),
       FLanguage(aOther.FLanguage), FBinding(aOther.FBinding), FPort(aOther.FPort), FHost(aOther.FHost),
       FAllInterfaces(aOther.FAllInterfaces), FWaitSeconds(aOther.FWaitSeconds), FTray(aOther.FTray),
-      FNotify(aOther.FNotify), FWindowPosition(aOther.FWindowPosition)
+      FNotify(aOther.FNotify), FWindowPosition(aOther.FWindowPosition), FRepeat(aOther.FRepeat),
+      FRepeatInterval(aOther.FRepeatInterval)
 {
 }
 
@@ -46,6 +49,8 @@ void TConfig::LoadFromFile()
     SetTray(FIni->ReadInteger(Section, TrayKey, 0) != 0);
     SetNotify(FIni->ReadInteger(Section, NotifyKey, 1) != 0);
     SetWindowPosition(ParsePosition(FIni->ReadString(Section, WindowPositionKey, QString())));
+    SetRepeat(FIni->ReadInteger(Section, RepeatKey, DefaultRepeat));
+    SetRepeatInterval(FIni->ReadInteger(Section, RepeatIntervalKey, DefaultRepeatInterval));
 }
 
 std::optional<QPoint> TConfig::ParsePosition(const QString& aText)
@@ -102,6 +107,13 @@ void TConfig::Commit(const TConfig& aValues, int aKeys, int aKeysIfMissing)
     if ((aKeys & KeyWindowPosition) && aValues.FWindowPosition)
         next.WriteString(Section, WindowPositionKey,
                          QStringLiteral("%1,%2").arg(aValues.FWindowPosition->x()).arg(aValues.FWindowPosition->y()));
+    // Repeated packets: a file that never had the keys keeps its form while they stay at their defaults.
+    if ((aKeys & KeyRepeat) &&
+        (aValues.FRepeat != DefaultRepeat || next.ReadString(Section, RepeatKey, absent) != absent))
+        next.WriteInteger(Section, RepeatKey, aValues.FRepeat);
+    if ((aKeys & KeyRepeatInterval) && (aValues.FRepeatInterval != DefaultRepeatInterval ||
+                                        next.ReadString(Section, RepeatIntervalKey, absent) != absent))
+        next.WriteInteger(Section, RepeatIntervalKey, aValues.FRepeatInterval);
     next.UpdateFile();
     FStamp = TFileStamp::Of(fileName);
     *FIni = std::move(next);
@@ -140,5 +152,9 @@ int TConfig::DifferingKeys(const TConfig& aOther) const
         keys |= KeyNotify;
     if (FWindowPosition != aOther.FWindowPosition)
         keys |= KeyWindowPosition;
+    if (FRepeat != aOther.FRepeat)
+        keys |= KeyRepeat;
+    if (FRepeatInterval != aOther.FRepeatInterval)
+        keys |= KeyRepeatInterval;
     return keys;
 }

@@ -33,7 +33,9 @@ public:
         KeyTray = 64,
         KeyNotify = 128,
         KeyWindowPosition = 256,
-        AllKeys = 511
+        KeyRepeat = 512,
+        KeyRepeatInterval = 1024,
+        AllKeys = 2047
     };
 
     const QString& FileName() const { return FIni->FileName(); }
@@ -80,6 +82,18 @@ public:
     // "x,y" as the file keeps it; none for anything else.
     static std::optional<QPoint> ParsePosition(const QString& aText);
 
+    // Repeated packets: how many a wake sends and the milliseconds between
+    // them. A value out of range means the default, as a bad file value does.
+    int Repeat() const { return FRepeat; }
+    int RepeatInterval() const { return FRepeatInterval; }
+    void SetRepeat(qint32 aValue) { FRepeat = aValue < MinRepeat || aValue > MaxRepeat ? DefaultRepeat : aValue; }
+    void SetRepeatInterval(qint32 aValue)
+    {
+        FRepeatInterval = aValue < 0 || aValue > MaxRepeatInterval ? DefaultRepeatInterval : aValue;
+    }
+    static constexpr int MinRepeat = 1, MaxRepeat = 10, DefaultRepeat = 1;
+    static constexpr int MaxRepeatInterval = 2000, DefaultRepeatInterval = 500;
+
     static inline const QString DefaultLanguage = QStringLiteral("en");
     static inline const QString DefaultHost = QStringLiteral("255.255.255.255");
     static constexpr quint16 DefaultPort = 9;
@@ -97,4 +111,6 @@ private:
     bool FTray = false;
     bool FNotify = true;
     std::optional<QPoint> FWindowPosition;
+    int FRepeat = DefaultRepeat;
+    int FRepeatInterval = DefaultRepeatInterval;
 };

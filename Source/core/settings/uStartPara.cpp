@@ -20,6 +20,14 @@ int WaitSecondsOf(const QString& aText)
     return ok && seconds >= 0 ? seconds : -1;
 }
 
+// -repeat's count and -interval's milliseconds; -1 for a value out of range.
+int NumberIn(const QString& aText, int aMin, int aMax)
+{
+    bool ok = false;
+    const int value = aText.trimmed().toInt(&ok);
+    return ok && value >= aMin && value <= aMax ? value : -1;
+}
+
 // What is wrong with aValue as the value of our switch aName, in the active
 // language; empty when nothing is. A null aValue is a missing one. Each
 // value is checked as the step that uses it would, so that a start is
@@ -77,6 +85,15 @@ QString ValueFault(QStringView aName, const QString& aValue)
         static const QStringList formats = {QStringLiteral("csv"), QStringLiteral("ethers"), QStringLiteral("json")};
         if (!std::any_of(formats.begin(), formats.end(), [&](const QString& f) { return SameTextAscii(f, aValue); }))
             return gettext(QStringLiteral("-export needs csv, ethers or json"));
+    } else if (aName == u"group") {
+        if (aValue.trimmed().isEmpty())
+            return gettext(QStringLiteral("-group needs a group name"));
+    } else if (aName == u"repeat") {
+        if (NumberIn(aValue, 1, 10) < 0)
+            return gettext(QStringLiteral("-repeat needs a number of packets from 1 to 10"));
+    } else if (aName == u"interval") {
+        if (NumberIn(aValue, 0, 2000) < 0)
+            return gettext(QStringLiteral("-interval needs a number of milliseconds from 0 to 2000"));
     }
     return QString();
 }
@@ -218,6 +235,13 @@ void TStartPara::ParseParams(const QStringList& aArguments)
             FExportFormat = value;
         } else if (name == u"with-passwords") {
             FWithPasswords = true;
+        } else if (name == u"group") {
+            FGroup = true;
+            FGroupName = value.trimmed();
+        } else if (name == u"repeat") {
+            FRepeatCount = std::max(NumberIn(value, 1, 10), 0);
+        } else if (name == u"interval") {
+            FIntervalMs = NumberIn(value, 0, 2000);
         } else if (name == u"probe") {
             FProbeMac = QString();
             ParseRelayParam(aArguments, i);
@@ -296,6 +320,10 @@ void TStartPara::CheckCombinations(const QList<QStringView>& aSeen)
         return Fault(TFault::OnlyWith, QStringLiteral("-with-passwords"), QStringLiteral("-export"));
     if (FMac && FFavourite)
         return Fault(TFault::NotTogether, QStringLiteral("-mac"), QStringLiteral("-fav"));
+    // A group names its favourites itself.
+    if (FGroup && (FMac || FFavourite))
+        return Fault(TFault::NotTogether, FMac ? QStringLiteral("-mac") : QStringLiteral("-fav"),
+                     QStringLiteral("-group"));
     if (FShutdown && !FFavourite)
         return Fault(TFault::ShutdownWithoutFav, QString());
     // A favourite's destination and password are its own.

@@ -51,6 +51,9 @@ inline constexpr TSwitch KnownSwitches[] = {
     {u"format", 1, TSwitchKind::Own},
     {u"export", 1, TSwitchKind::Own},
     {u"with-passwords", 0, TSwitchKind::Own},
+    {u"group", 1, TSwitchKind::Own},
+    {u"repeat", 1, TSwitchKind::Own},
+    {u"interval", 1, TSwitchKind::Own},
     {u"h", 0, TSwitchKind::Answer},
     {u"help", 0, TSwitchKind::Answer},
     {u"version", 0, TSwitchKind::Answer},
@@ -139,6 +142,13 @@ public:
     bool Export() const { return FExport; }
     const QString& ExportFormat() const { return FExportFormat; }
     bool WithPasswords() const { return FWithPasswords; }
+    // Groups and repeated packets: -group NAME wakes the favourites of that
+    // group; -repeat N sends N packets a wake (0: not given) and -interval
+    // MS parts them (-1: not given).
+    bool Group() const { return FGroup; }
+    const QString& GroupName() const { return FGroupName; }
+    int RepeatCount() const { return FRepeatCount; }
+    int IntervalMs() const { return FIntervalMs; }
 
     // Whether the command line must be refused before anything is done: an
     // unknown switch, an argument that is neither a switch nor a switch's
@@ -205,6 +215,10 @@ private:
     bool FExport = false;
     QString FExportFormat;
     bool FWithPasswords = false;
+    bool FGroup = false;
+    QString FGroupName;
+    int FRepeatCount = 0;
+    int FIntervalMs = -1;
     TFault FFault = TFault::None;
     // The argument, or the switch and its value (null when missing), or the two switches.
     QString FFaultFirst;

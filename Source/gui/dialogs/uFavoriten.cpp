@@ -1,18 +1,28 @@
 #include "gui/dialogs/uFavoriten.h"
 
+#include "core/favourites/FavouriteGroups.h"
 #include "core/session/FavouriteInput.h"
 #include "platform/text/Catalog.h"
 #include "platform/text/TimeText.h"
 #include "core/remote/Relay.h"
 #include "ui_uFavoriten.h"
 
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QStringListModel>
 
-TFavForm::TFavForm(QWidget* aParent) : TEditDialog(aParent), ui(std::make_unique<Ui::TFavForm>())
+TFavForm::TFavForm(QWidget* aParent)
+    : TEditDialog(aParent), ui(std::make_unique<Ui::TFavForm>()), FGroupCompletions(new QStringListModel(this))
 {
     ui->setupUi(this);
     FixWindow();
+    // Groups: the other favourites' groups, offered for the part being typed.
+    auto* completer = new QCompleter(FGroupCompletions, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    ui->EditGroups->setCompleter(completer);
+    connect(ui->EditGroups, &QLineEdit::textEdited, this,
+            [this](const QString& aText) { FGroupCompletions->setStringList(GroupCompletions(aText, FGroupChoices)); });
     connect(ui->ButtonOk, &QPushButton::clicked, this, &TFavForm::ButtonOkClick);
     connect(ui->ButtonAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -41,6 +51,9 @@ void TFavForm::FormShow()
     ui->EditRelay->setText(FFavourite->Relay());
     ui->EditShutdown->setText(FFavourite->Shutdown());
     ui->EditShutdownCommand->setText(FFavourite->ShutdownCommand());
+    ui->EditGroups->setText(GroupsText(FFavourite->Groups()));
+    FGroupCompletions->setStringList(GroupCompletions(QString(), FGroupChoices));
+    ui->SpinRepeat->setValue(FFavourite->Repeat().value_or(0));
     ui->EditBeschreibung->setFocus();
 }
 
@@ -63,6 +76,8 @@ void TFavForm::ButtonOkClick()
     input.Relay = ui->EditRelay->text();
     input.Shutdown = ui->EditShutdown->text();
     input.ShutdownCommand = ui->EditShutdownCommand->text();
+    input.Groups = ui->EditGroups->text();
+    input.Repeat = ui->SpinRepeat->value(); // 0 shows "as settings"
     // A refusal goes to the error box and leaves the favourite as it was.
     *FFavourite = FavouriteFromInput(*FFavourite, input, [this](const QString& aName) {
         if (FNameCheck)

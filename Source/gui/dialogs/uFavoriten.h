@@ -3,8 +3,11 @@
 #include "gui/dialogs/EditDialog.h"
 #include "core/favourites/uRouzelFavourite.h"
 
+#include <QStringList>
 #include <functional>
 #include <memory>
+
+class QStringListModel;
 
 namespace Ui {
 class TFavForm;
@@ -27,6 +30,8 @@ public:
     TRouzelFavouriteItem* Favourite() const { return FFavourite; }
     void SetFavourite(TRouzelFavouriteItem* aValue) { FFavourite = aValue; }
     void SetNameCheck(TNameCheck aCheck) { FNameCheck = std::move(aCheck); }
+    // Groups: the groups the Groups field offers as the user types.
+    void SetGroupChoices(const QStringList& aGroups) { FGroupChoices = aGroups; }
 
 private slots:
     void ButtonOkClick();
@@ -39,4 +44,6 @@ private:
     std::unique_ptr<Ui::TFavForm> ui;
     TRouzelFavouriteItem* FFavourite = nullptr;
     TNameCheck FNameCheck;
+    QStringList FGroupChoices;
+    QStringListModel* FGroupCompletions;
 };

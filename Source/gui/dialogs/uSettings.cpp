@@ -61,6 +61,8 @@ void TFormSettings::FormShow()
                        : gettext(QStringLiteral("This desktop shows no system tray: closing the window ends Rouzel.")));
     ui->CheckBoxNotify->setChecked(FConfig->Notify());
     ui->CheckBoxAutostart->setChecked(FStartAtLogin);
+    ui->SpinRepeat->setValue(FConfig->Repeat());
+    ui->SpinRepeatInterval->setValue(FConfig->RepeatInterval());
     EditBoundIpChange();
     ui->EditBoundIp->setFocus();
 }
@@ -76,6 +78,8 @@ void TFormSettings::ButtonOkClick()
         if (FTrayAvailable)
             FConfig->SetTray(ui->CheckBoxTray->isChecked());
         FConfig->SetNotify(ui->CheckBoxNotify->isChecked());
+        FConfig->SetRepeat(ui->SpinRepeat->value());
+        FConfig->SetRepeatInterval(ui->SpinRepeatInterval->value());
     }
     FStartAtLogin = ui->CheckBoxAutostart->isChecked();
     accept();

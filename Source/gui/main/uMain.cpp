@@ -18,6 +18,8 @@
 #include "gui/widgets/Mnemonics.h"
 #include "gui/widgets/Contrast.h"
 #include "gui/widgets/ViewText.h"
+#include "gui/widgets/GroupChoice.h"
+#include "core/favourites/FavouriteGroups.h"
 #include "ui_uMain.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/system/Log.h"
@@ -255,7 +257,19 @@ void TMainform::AttachSession()
     // stays selected when it is still there.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { FKeptSelection.Remember(SelectedFavourite()); });
+    // Groups: the list's group choice follows every change of the favourites.
+    FGroupChoice = new TGroupChoice(
+        ui->LabelGroupChoice, ui->ComboGroupChoice, *model,
+        [this] { return FSession->Favourites() ? FavouriteGroups(*FSession->Favourites()) : QStringList(); }, this);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, FGroupChoice, &TGroupChoice::Refill);
+    connect(model, &QAbstractItemModel::dataChanged, FGroupChoice,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& aRoles) {
+                if (aRoles.isEmpty() || aRoles.contains(Qt::DisplayRole))
+                    FGroupChoice->Refill();
+            });
     connect(model, &QAbstractItemModel::modelReset, this, [this, model, list] {
+        FGroupChoice->Refill();
         const int row = FKeptSelection.Row(*model);
         if (row < 0)
             return;
@@ -552,6 +566,8 @@ void TMainform::Retranslate()
     ui->retranslateUi(this);
     AssignMnemonics(menuBar()->actions());
     RetranslateList();
+    if (FGroupChoice)
+        FGroupChoice->Refill();
 }
 
 bool TMainform::eventFilter(QObject* aWatched, QEvent* aEvent)
@@ -663,6 +679,7 @@ void TMainform::EditInDialog(QString aName, TRouzelFavouriteItem aFavourite)
     TFavForm* form = FavForm();
     FEditingName = aName;
     form->SetFavourite(&aFavourite);
+    form->SetGroupChoices(FavouriteGroups(*FSession->Favourites()));
     const int result = form->exec();
     form->SetFavourite(nullptr);
     if (result != QDialog::Accepted)
@@ -676,6 +693,9 @@ void TMainform::EditInDialog(QString aName, TRouzelFavouriteItem aFavourite)
             FSession->EditFavourite(aName, aFavourite);
     }
     ClearSelection();
+    // A favourite left out by the group chosen still brings its groups.
+    if (FGroupChoice)
+        FGroupChoice->Refill();
 }
 
 void TMainform::FavouriteDelete()
@@ -735,6 +755,8 @@ void TMainform::ListView_FavouriteContextMenu(const QPoint& aPosition)
     menu->addAction(ui->Delete1);
     menu->addSeparator();
     menu->addAction(ui->ShutDown1);
+    if (selected)
+        AddWakeGroupMenu(menu, selected->Groups(), [this](const QString& aGroup) { FSession->WakeGroup(aGroup); });
     connect(menu, &QMenu::aboutToHide, this, [this] { ui->ShutDown1->setEnabled(true); });
     menu->popup(list->viewport()->mapToGlobal(aPosition));
 }

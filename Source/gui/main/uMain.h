@@ -23,6 +23,7 @@ class TElidedLabel;
 class TFavouritesPrefetch;
 class TFavForm;
 class TFormSettings;
+class TGroupChoice;
 class TTrayIcon;
 class TTrayWatch;
 
@@ -164,6 +165,7 @@ private:
     TElidedLabel* FStatusText = nullptr;
     bool FErrorShown = false; // the status bar holds a failure until the user's next command
     QLabel* FEmptyHint = nullptr;
+    TGroupChoice* FGroupChoice = nullptr; // groups: the list's group filter
     TMachineMonitor* FMonitor = nullptr;
     QTimer* Timer2s = nullptr;
     TFavForm* FFavForm = nullptr;

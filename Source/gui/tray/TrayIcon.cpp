@@ -1,6 +1,8 @@
 #include "gui/tray/TrayIcon.h"
 
 #include "gui/widgets/StateIcons.h"
+#include "gui/widgets/GroupChoice.h"
+#include "core/favourites/FavouriteGroups.h"
 #include "core/session/Background.h"
 #include "core/machines/MachineMonitor.h"
 #include "core/session/WakeSession.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -241,6 +244,12 @@ void TTrayIcon::FillMenu()
         for (auto entry = FEntries.cbegin(); entry != FEntries.cend(); ++entry)
             ShowState(entry.key());
     }
+    // Groups: made anew at each opening, as they change with any edit.
+    delete std::exchange(FWakeGroup, nullptr);
+    if (favourites)
+        if ((FWakeGroup = AddWakeGroupMenu(FMenu.get(), FavouriteGroups(*favourites),
+                                           [this](const QString& aGroup) { FHost.Session().WakeGroup(aGroup); })))
+            FMenu->insertMenu(FShow, FWakeGroup);
     // The language may have changed.
     if (FMore)
         FMore->setTitle(QCoreApplication::translate("TTrayIcon", "More"));
@@ -254,6 +263,7 @@ void TTrayIcon::MakeMenu(const TRouzelFavouriteList* aFavourites)
     // Submenus are the menu's children; clear() leaves them.
     qDeleteAll(FMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     FMore = nullptr;
+    FWakeGroup = nullptr;
     FEntries.clear();
     FMade = true;
     const qsizetype count = aFavourites ? aFavourites->Count() : 0;

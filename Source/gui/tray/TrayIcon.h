@@ -107,6 +107,7 @@ private:
     bool FMade = false;
     QHash<QString, QAction*> FEntries; // those with an address, by name
     QMenu* FMore = nullptr;
+    QMenu* FWakeGroup = nullptr; // groups: one entry per group
     QAction* FShow = nullptr;
     QAction* FQuit = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "core/machines/FavouritesModel.h"
+#include "core/machines/KeptSelection.h"
 #include "core/machines/MachineStates.h"
 #include "platform/text/TimeText.h"
 
@@ -351,6 +352,58 @@ private slots:
         model.SetList(&FList);
         for (int row = 0; row < model.rowCount(); ++row)
             QCOMPARE(model.index(row, 4).data().toString(), QStringLiteral("0%1:15:00").arg(row % 3));
+    }
+    // Groups: with a group chosen only its favourites are rows, in the same
+    // order; adds, edits and deletes keep to it, and the selection stays on
+    // a favourite still shown.
+    void groupFilter()
+    {
+        Fill(Split("Printer,lab1,Office,lab2,Laptop"));
+        Item(QStringLiteral("lab1"))->SetGroups({QStringLiteral("Lab")});
+        Item(QStringLiteral("lab2"))->SetGroups({QStringLiteral("office"), QStringLiteral("lab")});
+        Item(QStringLiteral("Office"))->SetGroups({QStringLiteral("Office")});
+        FModel->SetList(&FList);
+        TKeptSelection kept;
+        kept.Remember(Item(QStringLiteral("lab2")));
+
+        FModel->SetGroupFilter(QStringLiteral(" LAB "));
+        QCOMPARE(FModel->GroupFilter(), QStringLiteral("LAB"));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab1,lab2"));
+        QCOMPARE(kept.Row(*FModel), 1);
+        QCOMPARE(FModel->RowOf(Item(QStringLiteral("Office"))), -1);
+
+        // A new favourite of another group is no row; one of the group is.
+        FList.Add(Favourite(QStringLiteral("lab0")));
+        FModel->Inserted(Item(QStringLiteral("lab0")));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab1,lab2"));
+        auto member = Favourite(QStringLiteral("lab3"));
+        member->SetGroups({QStringLiteral("lab")});
+        FModel->Inserted(FList.Add(std::move(member)));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab1,lab2,lab3"));
+        // An edit takes a favourite into the group or out of it.
+        Item(QStringLiteral("lab0"))->SetGroups({QStringLiteral("lab")});
+        FModel->Changed(Item(QStringLiteral("lab0")));
+        Item(QStringLiteral("lab1"))->SetGroups({});
+        FModel->Changed(Item(QStringLiteral("lab1")));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab0,lab2,lab3"));
+        FModel->Removed(Item(QStringLiteral("lab2")));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab0,lab3"));
+        QCOMPARE(kept.Row(*FModel), -1);
+
+        // The same group in another case changes nothing; an empty one shows all.
+        QSignalSpy resets(FModel.get(), &QAbstractItemModel::modelReset);
+        FModel->SetGroupFilter(QStringLiteral("lab"));
+        QCOMPARE(resets.size(), 0);
+        FModel->SetGroupFilter(QString());
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(FModel->rowCount(), int(FList.Count()));
+        FModel->SetGroupFilter(QStringLiteral("office"));
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab2,Office"));
+        // Reading the list again keeps the group chosen.
+        FModel->SetList(&FList);
+        QCOMPARE(Column(*FModel, TFavouritesModel::ColumnName), Split("lab2,Office"));
+        FModel->SetGroupFilter(QStringLiteral("nowhere"));
+        QCOMPARE(FModel->rowCount(), 0);
     }
 };
 

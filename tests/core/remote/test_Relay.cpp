@@ -233,6 +233,36 @@ private slots:
         QCOMPARE(code, exitCode);
     }
 
+    // Repeated packets: a relay's Rouzel that knows -repeat gets the count
+    // and the interval; an older one, or a count of one, the command as before.
+    void wakeCommandRepeats_data()
+    {
+        QTest::addColumn<QByteArray>("help"); // what the relay's rouzel --help prints
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray rouzel = "rouzel\n-silent\n-mac\n00:11:22:33:44:55\n";
+        QTest::newRow("knows -repeat") << QByteArray("  -repeat COUNT    send COUNT packets") << 3
+                                       << rouzel + "-repeat\n3\n-interval\n200\n";
+        QTest::newRow("an older rouzel") << QByteArray("Usage: rouzel [-silent]") << 3 << rouzel;
+        QTest::newRow("one packet") << QByteArray("  -repeat COUNT    send COUNT packets") << 1 << rouzel;
+    }
+    void wakeCommandRepeats()
+    {
+        QFETCH(QByteArray, help);
+        QFETCH(int, repeat);
+        QTemporaryDir bin;
+        // Prints its arguments; --help prints what a Rouzel of that version would.
+        MakeExecutable(bin.path() + u"/rouzel"_s,
+                       "#!/bin/sh\nif [ \"$1\" = --help ]; then echo '" + help +
+                           "'; exit 0; fi\necho rouzel\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+        TRelayWake wake{QStringLiteral("00:11:22:33:44:55"), QString(), std::nullopt, QString()};
+        wake.Repeat = repeat;
+        wake.IntervalMs = 200;
+        const auto [out, code] = RunShell(RemoteWakeCommand(wake), bin.path(), QByteArray());
+        QTEST(out, "expected");
+        QCOMPARE(code, 0);
+    }
+
     void hostileTokensRefused_data()
     {
         QTest::addColumn<QString>("mac");

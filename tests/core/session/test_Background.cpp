@@ -74,6 +74,8 @@ private slots:
         QTest::newRow("mac with a port") << QStringList{u"rouzel"_s, u"-mac"_s, u"00:11:22:33:44:55"_s, u"-port"_s,
                                                         u"7"_s}
                                          << true << QStringList{u"-mac"_s, u"00:11:22:33:44:55"_s, u"-port"_s, u"7"_s};
+        QTest::newRow("group") << QStringList{u"rouzel"_s, u"-group"_s, u" lab "_s} << true
+                               << QStringList{u"-group"_s, u"lab"_s};
     }
     void handOverOfTheCommandLine()
     {
@@ -122,6 +124,8 @@ private slots:
         QTest::newRow("host with fav") << head + "-fav\tOffice\n-host\t192.0.2.255\nend\n";
         QTest::newRow("host twice") << head + "-mac\t00:11:22:33:44:55\n-host\ta\n-host\tb\nend\n";
         QTest::newRow("mac after host") << head + "-mac\t00:11:22:33:44:55\n-port\t7\n-mac\t00:11:22:33:44:66\nend\n";
+        QTest::newRow("group with fav") << head + "-group\tlab\n-fav\tOffice\nend\n";
+        QTest::newRow("host with group") << head + "-group\tlab\n-host\t192.0.2.255\nend\n";
     }
     void decodingRefuses()
     {

@@ -329,6 +329,70 @@ private slots:
                                   .arg(FDir.filePath(QStringLiteral("no-such-dir/settings.ini"))),
                               config.SaveToFile());
     }
+    // Repeated packets: repeat and repeatInterval are written only once they
+    // differ from what a file without them means, so older files keep their
+    // exact form; a value that is no number or out of range means the default.
+    void repeatKeys_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("setRepeat");
+        QTest::addColumn<int>("setInterval");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray keys = "language=en\nboundIp=\nhost=255.255.255.255\nport=9\n";
+        const QByteArray older = "[settings]\nlanguage=de\nboundIp=\nhost=10.0.0.255\nport=7\nwaitSeconds=30\n";
+        QTest::newRow("older file, defaults: byte for byte") << older << 1 << 500 << 1 << 500 << older;
+        QTest::newRow("count changed") << QByteArray("[settings]\n") << 1 << 500 << 3 << 500
+                                       << "[settings]\n" + keys + "repeat=3\n";
+        QTest::newRow("interval changed")
+            << QByteArray("[settings]\n") << 1 << 500 << 1 << 0 << "[settings]\n" + keys + "repeatInterval=0\n";
+        QTest::newRow("both, the bounds") << QByteArray("[settings]\n") << 1 << 500 << 10 << 2000
+                                          << "[settings]\n" + keys + "repeat=10\nrepeatInterval=2000\n";
+        QTest::newRow("present, kept") << QByteArray("[settings]\nrepeat=4\nrepeatInterval=250\n") << 4 << 250 << 4
+                                       << 250 << "[settings]\nrepeat=4\nrepeatInterval=250\n" + keys;
+        QTest::newRow("present, back to the defaults: still written")
+            << QByteArray("[settings]\nrepeat=4\nrepeatInterval=250\n") << 4 << 250 << 1 << 500
+            << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
+        QTest::newRow("hex, as every integer key")
+            << QByteArray("[settings]\nrepeat=0x2\n") << 2 << 500 << 2 << 500 << "[settings]\nrepeat=2\n" + keys;
+        QTest::newRow("out of range means the default")
+            << QByteArray("[settings]\nrepeat=11\nrepeatInterval=2001\n") << 1 << 500 << 1 << 500
+            << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
+        QTest::newRow("zero and negative") << QByteArray("[settings]\nrepeat=0\nrepeatInterval=-1\n") << 1 << 500 << 1
+                                           << 500 << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
+        QTest::newRow("no number means the default")
+            << QByteArray("[settings]\nrepeat=often\nrepeatInterval=1s\n") << 1 << 500 << 1 << 500
+            << "[settings]\nrepeat=1\nrepeatInterval=500\n" + keys;
+        QTest::newRow("bad values set mean the default")
+            << QByteArray("[settings]\n") << 1 << 500 << 11 << 3000 << "[settings]\n" + keys;
+    }
+    void repeatKeys()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, setRepeat);
+        QFETCH(int, setInterval);
+        QFETCH(QByteArray, saved);
+        WriteSettings(file);
+        TConfig config(FFile);
+        QTEST(config.Repeat(), "repeat");
+        QTEST(config.RepeatInterval(), "interval");
+        config.SetRepeat(setRepeat);
+        config.SetRepeatInterval(setInterval);
+        config.SaveToFile();
+        QCOMPARE(ReadSettings(), saved);
+        const TConfig again(FFile);
+        QCOMPARE(again.Repeat(), setRepeat > 10 ? 1 : setRepeat);
+        QCOMPARE(again.RepeatInterval(), setInterval > 2000 ? 500 : setInterval);
+        // A copy for a dialog carries them, and tells them apart.
+        const TConfig copy(again);
+        QCOMPARE(copy.Repeat(), again.Repeat());
+        QCOMPARE(copy.RepeatInterval(), again.RepeatInterval());
+        TConfig other(again);
+        other.SetRepeat(again.Repeat() % 10 + 1);
+        other.SetRepeatInterval(again.RepeatInterval() == 0 ? 1 : 0);
+        QCOMPARE(again.DifferingKeys(other), int(TConfig::KeyRepeat | TConfig::KeyRepeatInterval));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestConfig)

@@ -269,6 +269,25 @@ private slots:
         QTest::newRow("-json alone") << QStringList{exe, u"-json"_s} << u"-json works only with -list"_s << false;
         QTest::newRow("-state with -fav")
             << QStringList{exe, u"-fav"_s, u"Office"_s, u"-state"_s} << u"-state works only with -list"_s << false;
+        // Groups and repeated packets.
+        const QString needsCount = QStringLiteral("-repeat needs a number of packets from 1 to 10");
+        const QString needsMs = QStringLiteral("-interval needs a number of milliseconds from 0 to 2000");
+        QTest::newRow("-group without a name")
+            << QStringList{exe, u"-silent"_s, u"-group"_s} << u"-group needs a group name"_s << false;
+        QTest::newRow("-group blank") << QStringList{exe, u"-group"_s, u" "_s} << u"-group needs a group name"_s
+                                      << false;
+        QTest::newRow("-group and -mac") << QStringList{exe, u"-mac"_s, m, u"-group"_s, u"lab"_s}
+                                         << u"-mac and -group cannot be combined"_s << false;
+        QTest::newRow("-group and -fav") << QStringList{exe, u"-group"_s, u"lab"_s, u"-fav"_s, u"Office"_s}
+                                         << u"-fav and -group cannot be combined"_s << false;
+        for (const char* count : {"0", "11", "-1", "two", "2.5", ""})
+            QTest::newRow(qPrintable(u"-repeat "_s + QLatin1String(count)))
+                << QStringList{exe, u"-mac"_s, m, u"-repeat"_s, QLatin1String(count)} << needsCount << false;
+        for (const char* ms : {"-1", "2001", "soon", ""})
+            QTest::newRow(qPrintable(u"-interval "_s + QLatin1String(ms)))
+                << QStringList{exe, u"-mac"_s, m, u"-interval"_s, QLatin1String(ms)} << needsMs << false;
+        QTest::newRow("-repeat without its value")
+            << QStringList{exe, u"-mac"_s, m, u"-repeat"_s} << needsCount << false;
     }
     void refused()
     {
@@ -330,6 +349,19 @@ private slots:
         QTest::newRow("Qt's options and their values")
             << QStringList{exe, u"-fav"_s, u"Office"_s, u"-style"_s, u"Fusion"_s, u"-platform"_s, u"offscreen"_s}
             << u"fav=Office"_s;
+        // Groups and repeated packets.
+        QTest::newRow("-silent -group -wait")
+            << QStringList{exe, u"-silent"_s, u"-GROUP"_s, u" lab "_s, u"-wait"_s, u"5"_s}
+            << u"silent wait=5 group=lab"_s;
+        QTest::newRow("-mac -repeat -interval")
+            << QStringList{exe, u"-mac"_s, m, u"--repeat"_s, u"5"_s, u"-interval"_s, u"1000"_s}
+            << u"mac=%1 repeat=5 interval=1000"_s.arg(m);
+        QTest::newRow("the bounds") << QStringList{exe,     u"-fav"_s,      u"*"_s, u"-repeat"_s,
+                                                   u"10"_s, u"-interval"_s, u"0"_s}
+                                    << u"fav=* repeat=10 interval=0"_s;
+        QTest::newRow("-repeat 1, -interval 2000")
+            << QStringList{exe, u"-group"_s, u"lab"_s, u"-repeat"_s, u"1"_s, u"-interval"_s, u"2000"_s}
+            << u"group=lab repeat=1 interval=2000"_s;
     }
     void accepted()
     {
@@ -355,6 +387,9 @@ private slots:
         add(!p.Password().isNull(), u"password="_s + p.Password());
         add(p.Probe(), u"probe="_s + p.ProbeAddress() + (p.ProbeMac().isEmpty() ? u""_s : u' ' + p.ProbeMac()));
         add(!p.Answer().isEmpty(), u"answer="_s + p.Answer());
+        add(p.Group(), u"group="_s + p.GroupName());
+        add(p.RepeatCount() > 0, u"repeat="_s + QString::number(p.RepeatCount()));
+        add(p.IntervalMs() >= 0, u"interval="_s + QString::number(p.IntervalMs()));
         QTEST(read.join(u' '), "read");
     }
 

@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QAbstractItemModel>
+#include <QCompleter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyleOption>
 #include <QTimeEdit>
 #include <numeric>
@@ -134,7 +137,8 @@ private slots:
         });
         QCOMPARE(own, QStringList({QString(), QString(), QString()}));
         QCOMPARE(title, QStringLiteral("Favourite"));
-        QCOMPARE(size, QSize(257, 357)); // grown for the host, port, password, address, relay and shutdown
+        // grown for the host, port, password, address, relay, shutdown, groups and packet count
+        QCOMPARE(size, QSize(257, 411));
         QCOMPARE(name, QString());
         QCOMPARE(mac, QStringLiteral("00:00:00:00:00:00"));
         QVERIFY(!start);
@@ -580,6 +584,8 @@ private slots:
                                                   u"EditRelay"_s,
                                                   u"EditShutdown"_s,
                                                   u"EditShutdownCommand"_s,
+                                                  u"EditGroups"_s,
+                                                  u"SpinRepeat"_s,
                                                   u"ButtonOk"_s,
                                                   u"ButtonAbbrechen"_s};
         QTest::newRow("settings") << u"settings"_s << QStringList{u"EditBoundIp"_s,
@@ -590,6 +596,8 @@ private slots:
                                                                   u"CheckBoxTray"_s,
                                                                   u"CheckBoxNotify"_s,
                                                                   u"CheckBoxAutostart"_s,
+                                                                  u"SpinRepeat"_s,
+                                                                  u"SpinRepeatInterval"_s,
                                                                   u"ButtonOk"_s,
                                                                   u"ButtonAbbrechen"_s};
     }
@@ -625,6 +633,50 @@ private slots:
             w = w->nextInFocusChain();
         } while (w != first);
         QCOMPARE(order, controls);
+    }
+
+    // Groups and repeated packets: the favourite dialog shows and writes the
+    // groups (offering the other favourites' groups for the part typed) and
+    // its own packet count, 0 standing for "as settings".
+    void favouriteDialogGroupsAndRepeat()
+    {
+        TRouzelFavouriteItem item(QStringLiteral("Lab PC"));
+        item.SetGroups({QStringLiteral("lab"), QStringLiteral("Office")});
+        FFavForm->SetGroupChoices({QStringLiteral("basement"), QStringLiteral("lab"), QStringLiteral("Office")});
+        QString groups, special;
+        int repeat = -1;
+        QStringList offered;
+        const int result = ShowFavourite(item, [&](QDialog* d) {
+            auto* field = Child<QLineEdit>(d, "EditGroups");
+            groups = field->text();
+            auto* spin = Child<QSpinBox>(d, "SpinRepeat");
+            repeat = spin->value();
+            special = spin->text();
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("lab, b"));
+            QAbstractItemModel* model = field->completer()->completionModel();
+            for (int row = 0; row < model->rowCount(); ++row)
+                offered.append(model->index(row, 0).data().toString());
+            field->setText(QStringLiteral(" lab ,, basement, LAB "));
+            spin->setValue(4);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(groups, QStringLiteral("lab, Office"));
+        QCOMPARE(repeat, 0);
+        QCOMPARE(special, QStringLiteral("as settings"));
+        QCOMPARE(offered, QStringList{QStringLiteral("lab, basement")});
+        QCOMPARE(item.Groups(), (QStringList{QStringLiteral("lab"), QStringLiteral("basement")}));
+        QCOMPARE(item.Repeat(), std::optional<int>(4));
+
+        ShowFavourite(item, [&](QDialog* d) {
+            Child<QSpinBox>(d, "SpinRepeat")->setValue(0);
+            Child<QLineEdit>(d, "EditGroups")->clear();
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QCOMPARE(item.Repeat(), std::nullopt);
+        QVERIFY(item.Groups().isEmpty());
     }
 
     void favouriteDialogRefusesAnIncompleteMac()
@@ -712,6 +764,33 @@ private slots:
         QCOMPARE(saved.BoundIp(), QString());
         QCOMPARE(saved.Host(), QStringLiteral("255.255.255.255"));
         QCOMPARE(int(saved.Port()), 9);
+    }
+
+    // Repeated packets: the settings dialog edits the count and the interval;
+    // left at their defaults, an older file keeps its form.
+    void settingsDialogRepeat()
+    {
+        TProgramDir dir;
+        const QByteArray older = "[settings]\nlanguage=en\nboundIp=\nhost=10.0.0.1\nport=9\n";
+        dir.Write("settings.ini", older);
+        std::unique_ptr<TMainform> mainform = CreateWindows(dir);
+        QList<int> shown;
+        ShowSettings(*mainform, [&](QDialog* d) {
+            shown = {Child<QSpinBox>(d, "SpinRepeat")->value(), Child<QSpinBox>(d, "SpinRepeatInterval")->value()};
+            Child<QLineEdit>(d, "EditPort")->setText(QStringLiteral("9"));
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        QCOMPARE(shown, (QList<int>{1, 500}));
+        QCOMPARE(dir.Read("settings.ini"), older);
+        ShowSettings(*mainform, [&](QDialog* d) {
+            Child<QSpinBox>(d, "SpinRepeat")->setValue(3);
+            Child<QSpinBox>(d, "SpinRepeatInterval")->setValue(250);
+            QTest::mouseClick(Child<QPushButton>(d, "ButtonOk"), Qt::LeftButton);
+        });
+        const TConfig saved(dir.File("settings.ini"));
+        QCOMPARE(saved.Repeat(), 3);
+        QCOMPARE(saved.RepeatInterval(), 250);
+        QCOMPARE(mainform->Session().Config()->Repeat(), 3);
     }
 
     // The bound address is a combo box whose text field a screen reader

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -428,6 +429,7 @@ private slots:
             socketError(99, QString::fromLocal8Bit(std::strerror(EADDRNOTAVAIL))),
             gettext(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits verwendet.")),
             gettext(QStringLiteral("Es wurden nicht alle Bytes gesendet.")),
+            gettext(QStringLiteral("Packet sent to %1 (%2 packets)")).arg(QStringLiteral("00:A1:B2:C3:D4:E5")).arg(10),
         };
         for (const QString& text : statusTexts) {
             FMain->ShowStatusText(text);
@@ -1658,6 +1660,62 @@ private slots:
             QCOMPARE(Boxes().Errors, QStringList{error});
             QCOMPARE(Status(), QStringLiteral("MinutesBetween: 0Send: 07:30:00")); // the check minute
         }
+    }
+
+    // Groups: the choice above the list shows one group's favourites and
+    // keeps the selected one while it is shown; the context menu wakes the
+    // selected favourite's groups in one go, each packet as often as asked.
+    void groupChoiceAndWakeGroup()
+    {
+        Start("[Alpha]\nMAC=00:00:00:00:00:01\nGroups=lab\n[Beta]\nMAC=00:00:00:00:00:02\nGroups=Office,LAB\n"
+              "[Gamma]\nMAC=00:00:00:00:00:03\nGroups=office\nRepeat=2\n[Delta]\nMAC=00:00:00:00:00:04\n");
+        auto* combo = Child<QComboBox>("ComboGroupChoice");
+        QVERIFY(combo->isVisibleTo(FMain.get()));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+        QCOMPARE(items, (QStringList{u"All groups"_s, u"lab"_s, u"Office"_s}));
+        TFavouritesView* list = List();
+        const auto names = [list] {
+            QStringList shown;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                shown.append(list->model()->index(row, 0).data().toString());
+            return shown;
+        };
+        list->selectRow(1); // Beta
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+        QCOMPARE(names(), (QStringList{u"Beta"_s, u"Gamma"_s}));
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 0);
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(names(), (QStringList{u"Alpha"_s, u"Beta"_s}));
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 1);
+
+        emit list->customContextMenuRequested(list->visualRect(list->model()->index(1, 0)).center());
+        auto* wakeGroup = FMain->findChild<QMenu*>(QStringLiteral("WakeGroupMenu"));
+        QVERIFY(wakeGroup);
+        QStringList offered;
+        for (QAction* action : wakeGroup->actions())
+            offered.append(action->text());
+        QCOMPARE(offered, (QStringList{u"Office"_s, u"LAB"_s}));
+        wakeGroup->actions().first()->trigger();
+        FMain->findChild<QMenu*>(QStringLiteral("FavouriteContextMenu"))->close();
+        QList<QByteArray> packets;
+        QTRY_VERIFY((packets += FReceiver.Receive(0), packets.size() >= 3));
+        QCOMPARE(packets, (QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:02"_s)),
+                                             ExpectedPacket(MacBytes(u"00:00:00:00:00:03"_s)),
+                                             ExpectedPacket(MacBytes(u"00:00:00:00:00:03"_s))}));
+        QCOMPARE(Status(), u"Packet sent to 00:00:00:00:00:03 (2 packets)"_s);
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
+    // No favourite has a group: the list stands as it always did.
+    void noGroupsNoChoice()
+    {
+        Start("[Alpha]\nMAC=00:00:00:00:00:01\n");
+        QVERIFY(!Child<QComboBox>("ComboGroupChoice")->isVisibleTo(FMain.get()));
+        QVERIFY(!Child<QLabel>("LabelGroupChoice")->isVisibleTo(FMain.get()));
     }
 };
 

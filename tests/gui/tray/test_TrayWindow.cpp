@@ -287,6 +287,42 @@ private slots:
         QVERIFY(FMain->isVisible());
     }
 
+    // Groups: "Wake group" offers every group, kept up to date as the
+    // favourites change, and wakes the group's favourites; a hand-over
+    // from a later start's -group does the same.
+    void trayMenuWakesAGroup()
+    {
+        Start("tray=1\n", "[Alpha]\nMAC=00:00:00:00:00:01\nGroups=lab\n[Beta]\nMAC=00:00:00:00:00:02\nGroups=Lab,office\n"
+                         "[Gamma]\nMAC=00:00:00:00:00:03\n");
+        FMain->close();
+        QMenu* menu = FMain->Tray()->Menu();
+        FMain->Tray()->FillMenu();
+        auto* groups = menu->findChild<QMenu*>(u"WakeGroupMenu"_s);
+        QVERIFY(groups);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts.append(action->isSeparator() ? u"-"_s : QString(action->text()).remove(u'&'));
+        QCOMPARE(texts, (QStringList{u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"-"_s, u"Wake group"_s, u"Show Rouzel"_s,
+                                     u"Quit"_s}));
+        QStringList offered;
+        for (QAction* action : groups->actions())
+            offered.append(action->text());
+        QCOMPARE(offered, (QStringList{u"lab"_s, u"office"_s}));
+        groups->actions().first()->trigger();
+        QCOMPARE(FReceiver.Receive(), (QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:01"_s)),
+                                                         ExpectedPacket(MacBytes(u"00:00:00:00:00:02"_s))}));
+        QVERIFY(!FMain->isVisible());
+
+        FMain->HandOver(THandOver{false, {u"-group"_s, u"OFFICE"_s}});
+        QCOMPARE(FReceiver.Receive(), QList<QByteArray>{ExpectedPacket(MacBytes(u"00:00:00:00:00:02"_s))});
+
+        // A favourite without groups: no entry.
+        Start("tray=1\n");
+        FMain->Tray()->FillMenu();
+        QVERIFY(!FMain->Tray()->Menu()->findChild<QMenu*>(u"WakeGroupMenu"_s));
+        QVERIFY(Boxes().Errors.isEmpty());
+    }
+
     // Hidden, nothing is probed but a woken favourite; the open menu probes.
     void hiddenProbesOnlyWhatWasWoken()
     {
