@@ -225,7 +225,7 @@ private slots:
         QVERIFY(!item.SendOnStart());
     }
 
-    // Groups and the packet count are not in the dialog: OK keeps them.
+    // Groups and the packet count left out of the input: OK keeps them.
     void keepsWhatTheDialogDoesNotShow()
     {
         TRouzelFavouriteItem favourite(u"Old"_s);
@@ -244,6 +244,31 @@ private slots:
         // The favourite handed in is left as it was.
         QCOMPARE(favourite.Name(), u"Old"_s);
         QCOMPARE(favourite.Host(), u"old.lan"_s);
+    }
+
+    // As the dialog shows them: groups typed with commas, a count of 0 for the settings' own.
+    void groupsAndCount_data()
+    {
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<QStringList>("storedGroups");
+        QTest::addColumn<int>("storedRepeat"); // 0: none of its own
+        QTest::newRow("tidied") << u" lab, ,Office,LAB "_s << 4 << QStringList{u"lab"_s, u"Office"_s} << 4;
+        QTest::newRow("emptied") << QString() << 0 << QStringList() << 0;
+    }
+    void groupsAndCount()
+    {
+        QFETCH(QString, groups);
+        QFETCH(int, repeat);
+        TRouzelFavouriteItem favourite(u"Old"_s);
+        favourite.SetGroups({u"Night"_s});
+        favourite.SetRepeat(3);
+        TFavouriteInput input = Acceptable();
+        input.Groups = groups;
+        input.Repeat = repeat;
+        const TRouzelFavouriteItem item = FavouriteFromInput(favourite, input);
+        QTEST(item.Groups(), "storedGroups");
+        QTEST(item.Repeat().value_or(0), "storedRepeat");
     }
 };
 
