@@ -132,3 +132,50 @@ TProbeVerdict ParseFallbackProbe(const QByteArray& aOutput, const QString& aAddr
     }
     return ForMac(DecideMachineState(evidence, aMac), aMac);
 }
+
+QString ProbeAnswerLine(const QString& aAddress, const TProbeVerdict& aVerdict)
+{
+    return aAddress + u'\t' + ProbeLine(aVerdict);
+}
+
+QList<std::optional<TProbeVerdict>> ParseProbeAnswers(const QByteArray& aOutput, const QList<TProbeTarget>& aMachines)
+{
+    QList<std::optional<TProbeVerdict>> verdicts(aMachines.size());
+    const QByteArray machineMarker(MachineMarker);
+    const QList<QByteArray> lines = aOutput.split('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QByteArray& raw = lines[l];
+        // A fallback part: its lines up to the end marker.
+        if (raw.startsWith(machineMarker)) {
+            bool ok = false;
+            const qsizetype n = raw.mid(machineMarker.size()).trimmed().toLongLong(&ok) - 1;
+            qsizetype end = l + 1;
+            while (end < lines.size() && lines[end].trimmed() != NeighboursShownMarker &&
+                   !lines[end].startsWith(machineMarker))
+                ++end;
+            if (ok && n >= 0 && n < aMachines.size() && !verdicts[n] && end < lines.size() &&
+                lines[end].trimmed() == NeighboursShownMarker) {
+                QByteArray part;
+                for (qsizetype k = l + 1; k < end; ++k)
+                    part += lines[k] + '\n';
+                verdicts[n] = ParseFallbackProbe(part, aMachines[n].Address, aMachines[n].Mac);
+            }
+            l = end < lines.size() && !lines[end].startsWith(machineMarker) ? end : end - 1;
+            continue;
+        }
+        const QString line = QString::fromUtf8(raw);
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        const std::optional<TProbeVerdict> verdict = ParseProbeLine(line.mid(tab + 1));
+        if (!verdict)
+            continue;
+        const QStringView address = QStringView(line).left(tab);
+        for (qsizetype i = 0; i < aMachines.size(); ++i)
+            if (!verdicts[i] && aMachines[i].Address.trimmed() == address) {
+                verdicts[i] = ForMac(*verdict, aMachines[i].Mac);
+                break;
+            }
+    }
+    return verdicts;
+}

@@ -3,6 +3,7 @@
 #include "core/machines/MachineProbe.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -17,3 +18,13 @@ TProbeVerdict ParseFallbackProbe(const QByteArray& aOutput, const QString& aAddr
 TProbeVerdict ForMac(TProbeVerdict aVerdict, const QString& aMac);
 // Text from another machine as one line of plain text, cut to aLimit.
 QString OneLine(const QString& aText, qsizetype aLimit);
+
+// The line -probe prints for one of several machines: its address, a tab
+// and the single form.
+QString ProbeAnswerLine(const QString& aAddress, const TProbeVerdict& aVerdict);
+// A relay's answer for aMachines, a verdict for each (ForMac applied) or
+// nullopt where none could be read. The k-th line for an address answers
+// the k-th machine with it; a line of no machine asked for, one too many,
+// or of another form (a greeting) counts for nothing. A relay without
+// Rouzel answers with each machine's numbered fallback part.
+QList<std::optional<TProbeVerdict>> ParseProbeAnswers(const QByteArray& aOutput, const QList<TProbeTarget>& aMachines);

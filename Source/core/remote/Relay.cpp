@@ -107,6 +107,26 @@ TProbeVerdict ProbeThroughRelay(IRemoteRunner& aRunner, const QString& aRelay, c
     throw ERelayException(gettext(QStringLiteral("%1 gave no answer that Rouzel can read")).arg(aRelay));
 }
 
+QList<TProbeVerdict> ProbeAllThroughRelay(IRemoteRunner& aRunner, const QString& aRelay,
+                                          const QList<TProbeTarget>& aMachines)
+{
+    if (aMachines.size() == 1)
+        return {ProbeThroughRelay(aRunner, aRelay, aMachines.first().Address, aMachines.first().Mac)};
+    QList<TProbeVerdict> verdicts;
+    for (qsizetype from = 0; from < aMachines.size(); from += MaxProbeBatch) {
+        const QList<TProbeTarget> batch = aMachines.mid(from, MaxProbeBatch);
+        const TRemoteResult result = aRunner.Run(aRelay, RemoteProbeCommand(batch), true, QByteArray());
+        // rouzel -probe exits 2 when a machine is not up.
+        if (!RunFinished(result) || (result.ExitCode != 0 && result.ExitCode != 2) ||
+            result.Out.contains(NoSenderMarker))
+            throw ERelayException(RemoteFailureText(aRelay, result));
+        const QString unread = gettext(QStringLiteral("%1 gave no answer that Rouzel can read")).arg(aRelay);
+        for (const std::optional<TProbeVerdict>& verdict : ParseProbeAnswers(result.Out, batch))
+            verdicts.append(verdict ? *verdict : TProbeVerdict{TMachineState::Unknown, unread, QString(), unread});
+    }
+    return verdicts;
+}
+
 void ShutDownThrough(IRemoteRunner& aRunner, const QString& aDestination, const QString& aCommand)
 {
     const TRemoteResult result = aRunner.Run(aDestination, aCommand, false, QByteArray());
@@ -152,4 +172,17 @@ void TRelayProbe::Cancel()
         FLocal->Cancel();
     if (FRunner)
         FRunner->Cancel();
+}
+
+QList<TProbeVerdict> TRelayProbe::ProbeAllVia(const QString& aRelay, const QList<TProbeTarget>& aMachines,
+                                              qint64 aMaxAgeMs)
+{
+    if (aRelay.isEmpty())
+        return IMachineProbe::ProbeAllVia(aRelay, aMachines, aMaxAgeMs);
+    try {
+        return ProbeAllThroughRelay(*FRunner, aRelay, aMachines);
+    } catch (const Exception& e) {
+        return QList<TProbeVerdict>(aMachines.size(),
+                                    TProbeVerdict{TMachineState::Unknown, e.Message(), QString(), e.Message()});
+    }
 }

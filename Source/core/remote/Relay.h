@@ -16,6 +16,13 @@ QString RemoteFailureText(const QString& aDestination, const TRemoteResult& aRes
 void WakeThroughRelay(IRemoteRunner& aRunner, const QString& aRelay, const TRelayWake& aWake);
 TProbeVerdict ProbeThroughRelay(IRemoteRunner& aRunner, const QString& aRelay, const QString& aAddress,
                                 const QString& aMac);
+// A verdict for each of aMachines, probed with one command per
+// MaxProbeBatch of them: raises ERelayException when the run failed; a
+// machine left unanswered gets Unknown with the reason.
+QList<TProbeVerdict> ProbeAllThroughRelay(IRemoteRunner& aRunner, const QString& aRelay,
+                                          const QList<TProbeTarget>& aMachines);
+// Machines one command probes at most: the answers stay well within an output's limit.
+inline constexpr qsizetype MaxProbeBatch = 64;
 void ShutDownThrough(IRemoteRunner& aRunner, const QString& aDestination, const QString& aCommand);
 
 // Probes a machine itself or through its relay: relayed targets go to the
@@ -30,6 +37,8 @@ public:
     TProbeVerdict ProbeFresh(const QString& aRelay, const QString& aAddress, const QString& aMac,
                              qint64 aMaxAgeMs) override;
     void Cancel() override;
+    QList<TProbeVerdict> ProbeAllVia(const QString& aRelay, const QList<TProbeTarget>& aMachines,
+                                     qint64 aMaxAgeMs = -1) override;
 
 private:
     std::shared_ptr<IRemoteRunner> FRunner;

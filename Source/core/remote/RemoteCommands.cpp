@@ -101,3 +101,29 @@ QString RemoteProbeCommand(const QString& aAddress, const QString& aMac)
            QString::fromLatin1(NeighboursShownMarker) + QStringLiteral("'; exit 0; fi; echo '") +
            QString::fromLatin1(NoSenderMarker) + QStringLiteral("'; exit 3");
 }
+
+QString RemoteProbeCommand(const QList<TProbeTarget>& aMachines)
+{
+    if (aMachines.size() == 1)
+        return RemoteProbeCommand(aMachines.first().Address, aMachines.first().Mac);
+    QString rouzel = QStringLiteral("rouzel -probe");
+    // Without Rouzel: every machine's ping and table entry side by side, each
+    // printed in one piece after its own number, so that none interleave.
+    QString fallback;
+    for (qsizetype i = 0; i < aMachines.size(); ++i) {
+        const QString address = ShellQuote(CheckedToken(aMachines[i].Address, QStringLiteral("Address")));
+        rouzel += u' ' + address;
+        if (!aMachines[i].Mac.isEmpty()) {
+            CheckMac(aMachines[i].Mac);
+            rouzel += u' ' + ShellQuote(aMachines[i].Mac);
+        }
+        fallback += QStringLiteral("{ r=$(ping -c 1 -W 1 %1 >/dev/null 2>&1 && echo '%2'; ip neigh show to %1); "
+                                   "echo \"%3%4\n$r\n%5\"; } & ")
+                        .arg(address, QString::fromLatin1(EchoAnsweredMarker), QString::fromLatin1(MachineMarker),
+                             QString::number(i + 1), QString::fromLatin1(NeighboursShownMarker));
+    }
+    return QStringLiteral("if command -v rouzel >/dev/null 2>&1; then exec ") + rouzel +
+           QStringLiteral("; fi; if command -v ping >/dev/null 2>&1 && command -v ip >/dev/null 2>&1; then ") +
+           fallback + QStringLiteral("wait; exit 0; fi; echo '") + QString::fromLatin1(NoSenderMarker) +
+           QStringLiteral("'; exit 3");
+}

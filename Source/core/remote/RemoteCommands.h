@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/machines/MachineProbe.h"
 #include "core/remote/RemoteRunner.h"
+
+#include <QList>
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +17,8 @@ QString ShellQuote(const QString& aText);
 inline constexpr char NoSenderMarker[] = "rouzel-relay: no sender";
 inline constexpr char EchoAnsweredMarker[] = "rouzel-relay: echo";
 inline constexpr char NeighboursShownMarker[] = "rouzel-relay: neighbours";
+// Before each machine's part of the fallback probe for several, with its number from 1.
+inline constexpr char MachineMarker[] = "rouzel-relay: machine ";
 
 // The values a relay sends for a favourite; each is checked before it
 // becomes part of a remote command.
@@ -32,3 +37,7 @@ struct TRelayWake
 QString RemoteWakeCommand(const TRelayWake& aWake);
 QByteArray RelayWakeInput(const TRelayWake& aWake);
 QString RemoteProbeCommand(const QString& aAddress, const QString& aMac);
+// One command that probes all of aMachines, one answer line each (see
+// ParseProbeAnswers); a single machine gets the form above, which relays
+// with an older Rouzel know.
+QString RemoteProbeCommand(const QList<TProbeTarget>& aMachines);
