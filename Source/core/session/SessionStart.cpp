@@ -67,9 +67,13 @@ bool TWakeSession::Startup(const TStartPara& aParams)
     // The sends of the start-up share their sockets; the window's own sends
     // each open one again.
     FBatch = std::make_unique<TUdpBatch>();
+    // The relayed wakes, too, go at the end: the relays side by side.
+    FRelayBatch = std::make_unique<TRelayBatch>();
     const auto endBatch = qScopeGuard([this] {
         FlushBatch();
         FBatch.reset();
+        std::unique_ptr<TRelayBatch> relays = std::move(FRelayBatch);
+        relays->Run();
     });
     SendOnStartup();
     WakeFromCommandLine(aParams);

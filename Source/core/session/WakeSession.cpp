@@ -142,8 +142,13 @@ void TWakeSession::Send(const QByteArray& aPacket, quint16 aPort, const QString&
     FClient.Broadcast(aPacket, aPort, aHost);
 }
 
-bool TWakeSession::RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone)
+bool TWakeSession::RunRelay(const QString& aDestination, std::function<void()> aCall,
+                            std::function<void(bool, const QString&)> aDone)
 {
+    if (FRelayBatch && !FRelaysAside) {
+        FRelayBatch->Add(aDestination, std::move(aCall), std::move(aDone));
+        return true;
+    }
     if (FRelaysAside) {
         if (!FRelayRuns)
             FRelayRuns = std::make_unique<TRelayRuns>();
@@ -175,7 +180,7 @@ bool TWakeSession::WakeThroughRelay(const QString& aMacAddress, const TRouzelFav
         FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
     // A copy: the list may be read again before the outcome comes.
     return RunRelay(
-        [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
+        relay, [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
         [this, aMacAddress, favourite = aFavourite, scheduled = FScheduling](bool aDone, const QString& aError) {
             RelayWakeDone(aDone, aError, aMacAddress, favourite, scheduled);
         });
@@ -217,7 +222,7 @@ bool TWakeSession::ShutDown(const TRouzelFavouriteItem& aFavourite)
     if (FRelaysAside)
         FView->ShowStatusText(gettext(QStringLiteral("Asking %1 to shut down…")).arg(aFavourite.Name()));
     return RunRelay(
-        [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
+        destination, [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
         [this, favourite = aFavourite](bool aDone, const QString& aError) { ShutDownDone(aDone, aError, favourite); });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FileStamp.h"
 #include "core/remote/Relay.h"
+#include "core/session/RelayBatch.h"
 #include "core/settings/uConfig.h"
 #include "core/favourites/uRouzelFavourite.h"
 #include "core/settings/uStartPara.h"
@@ -200,7 +201,9 @@ private:
     bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
     // Runs aCall here or aside and hands its outcome to aDone; the result
     // is false only for a failure known now.
-    bool RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone);
+    // aDestination: where aCall runs (a batch runs each destination's calls in turn).
+    bool RunRelay(const QString& aDestination, std::function<void()> aCall,
+                  std::function<void(bool, const QString&)> aDone);
     void RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
                        const TRouzelFavouriteItem& aFavourite, bool aScheduled);
     void ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite);
@@ -238,6 +241,8 @@ private:
     bool FRelaysAside = false;
     bool FScheduling = false; // while the schedule sends
     std::unique_ptr<TRelayRuns> FRelayRuns;
+    // The start-up's relayed commands, run side by side at its end (command line only).
+    std::unique_ptr<TRelayBatch> FRelayBatch;
     QStringList FSendErrors;
     std::function<QDateTime()> FClock;
     QDateTime FLastTimeCheck;
