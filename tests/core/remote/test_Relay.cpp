@@ -1081,6 +1081,8 @@ private slots:
             QStringList Rounds; // relay: its addresses
             std::map<QString, int> Seen;
             std::atomic<bool> Cancelled{false};
+            QElapsedTimer Clock;
+            std::atomic<qint64> DeadRoundEndedMs{-1};
             TProbeVerdict Probe(const QString&, const QString&) override
             {
                 return {TMachineState::Up, u"TCP"_s, QString()};
@@ -1103,6 +1105,7 @@ private slots:
                 };
                 if (aRelay == u"dead"_s) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    DeadRoundEndedMs.store(Clock.elapsed());
                     return failed(u"Could not reach dead through ssh: Connection timed out"_s);
                 }
                 if (aRelay == u"stall"_s) {
@@ -1124,14 +1127,16 @@ private slots:
             for (int i = 1; i <= 3; ++i)
                 targets.append(TWaitTarget{relay + QString::number(i), u"10.0.0.%1"_s.arg(i), QString(), relay});
         targets.append(TWaitTarget{u"here"_s, u"10.0.9.1"_s, QString()});
-        QElapsedTimer clock;
-        clock.start();
+        fleet.Clock.start();
         const QList<TWaitOutcome> outcomes = wait.Run(targets, 1);
-        QVERIFY2(clock.elapsed() < 20000, "the wait did not end");
+        QVERIFY2(fleet.Clock.elapsed() < 20000, "the wait did not end");
+        // The others were seen up before the dead relay's first round ended.
+        const qint64 deadEnded = fleet.DeadRoundEndedMs.load();
+        QVERIFY(deadEnded > 0);
         for (const TWaitOutcome& outcome : outcomes) {
             const QString& relay = outcome.Target.Relay;
             if (relay == u"a"_s || relay == u"b"_s || relay.isEmpty()) {
-                QVERIFY2(outcome.AfterMs >= 0 && outcome.AfterMs < 1000, qPrintable(outcome.Target.Name));
+                QVERIFY2(outcome.AfterMs >= 0 && outcome.AfterMs < deadEnded, qPrintable(outcome.Target.Name));
             } else {
                 QCOMPARE(outcome.AfterMs, -1);
                 QVERIFY2(outcome.Verdict.Failure.contains(relay), qPrintable(outcome.Verdict.Failure));
