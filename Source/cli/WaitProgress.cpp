@@ -21,10 +21,17 @@ void TWaitProgress::Message(const QString& aText)
 
 void TWaitProgress::Progress(const QStringList& aWaiting, qint64 aSeconds)
 {
-    const QString line =
-        aWaiting.isEmpty()
-            ? QString()
-            : gettext(QStringLiteral("Waiting for %1… %2 s")).arg(aWaiting.join(QStringLiteral(", "))).arg(aSeconds);
+    // Of several, how many are still awaited, and their names as far as a line holds them.
+    FTotal = qMax(FTotal, aWaiting.size());
+    QString names = aWaiting.join(QStringLiteral(", "));
+    if (names.size() > NamesLimit)
+        names = names.left(NamesLimit - 1) + u'…';
+    QString line;
+    if (FTotal == 1 && !aWaiting.isEmpty())
+        line = gettext(QStringLiteral("Waiting for %1… %2 s")).arg(names).arg(aSeconds);
+    else if (!aWaiting.isEmpty())
+        line = gettext(QStringLiteral("Waiting for %1 of %2: %3… %4 s"))
+                   .arg(QString::number(aWaiting.size()), QString::number(FTotal), names, QString::number(aSeconds));
     std::fputs(QByteArray(ClearLine + line.toLocal8Bit()).constData(), stderr);
     std::fflush(stderr);
 }

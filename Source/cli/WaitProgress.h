@@ -15,6 +15,10 @@ public:
     void Progress(const QStringList& aWaiting, qint64 aSeconds) override;
     void ProgressEnd() override;
 
+    // The names shown on the line at most.
+    static constexpr qsizetype NamesLimit = 60;
+
 private:
     bool FTerminal;
+    qsizetype FTotal = 0; // the most waited for at once: all there are
 };

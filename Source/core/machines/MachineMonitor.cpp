@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <map>
+
 TMachineMonitor::TMachineMonitor(std::shared_ptr<IMachineProbe> aProbe, QObject* aParent)
     : QObject(aParent), FProbe(std::move(aProbe)), FTimer(new QTimer(this))
 {
@@ -53,7 +55,15 @@ void TMachineMonitor::TakeInTargets()
 {
     if (FDirty && FSource) {
         FDirty = false;
-        FStates.SetTargets(FSource());
+        const QList<TWaitTarget> targets = FSource();
+        FRelayOf.clear();
+        FWatched.clear();
+        for (const TWaitTarget& target : targets)
+            FWatched.append(target.Name);
+        for (const TWaitTarget& target : targets)
+            if (!target.Relay.isEmpty())
+                FRelayOf.insert(target.Name, target.Relay);
+        FStates.SetTargets(targets);
     }
 }
 
@@ -85,11 +95,33 @@ void TMachineMonitor::StartDueProbes()
 {
     if (!FProbe)
         return;
-    while (FInFlight.size() < Concurrency)
-        if (const std::optional<TWaitTarget> next = FStates.NextProbe(FInFlight, !Active()))
-            StartProbe(*next);
-        else
+    // Favourites of a relay whose round runs wait for the next, rather than
+    // be marked probed now and skipped.
+    QSet<QString> busy = FInFlight;
+    for (auto it = FRelayOf.cbegin(); it != FRelayOf.cend(); ++it)
+        if (FRelaysInFlight.contains(it.value()))
+            busy.insert(it.key());
+    std::map<QString, QList<TWaitTarget>> relayed;
+    bool full = false;
+    for (;;) {
+        if (!full && FRounds + qsizetype(relayed.size()) >= Concurrency) {
+            full = true;
+            // Only favourites that join a relay's round made now may still go.
+            for (const QString& name : std::as_const(FWatched))
+                if (!relayed.count(FRelayOf.value(name)))
+                    busy.insert(name);
+        }
+        const std::optional<TWaitTarget> next = FStates.NextProbe(busy, !Active());
+        if (!next)
             break;
+        busy.insert(next->Name);
+        if (next->Relay.isEmpty())
+            StartProbe(QString(), {*next});
+        else
+            relayed[next->Relay].append(*next);
+    }
+    for (const auto& [relay, targets] : relayed)
+        StartProbe(relay, targets);
 }
 
 void TMachineMonitor::UpdateTimer()
@@ -103,7 +135,7 @@ void TMachineMonitor::UpdateTimer()
         FTimer->stop();
 }
 
-void TMachineMonitor::StartProbe(const TWaitTarget& aTarget)
+void TMachineMonitor::StartProbe(const QString& aRelay, const QList<TWaitTarget>& aTargets)
 {
     if (!FPool) {
         FPool = std::make_unique<QThreadPool>();
@@ -112,22 +144,40 @@ void TMachineMonitor::StartProbe(const TWaitTarget& aTarget)
         FPool->setStackSize(256 * 1024);
     }
     FPool->setMaxThreadCount(qMax(1, Concurrency));
-    FInFlight.insert(aTarget.Name);
-    // The verdict comes back queued; the destructor waits for the pool, so
+    for (const TWaitTarget& target : aTargets)
+        FInFlight.insert(target.Name);
+    if (!aRelay.isEmpty())
+        FRelaysInFlight.insert(aRelay);
+    ++FRounds;
+    // The verdicts come back queued; the destructor waits for the pool, so
     // this object outlives every call made there.
     // After a shutdown, the traffic that carried the command says nothing.
-    const qint64 maxAge = FStates.ShutDownAgeMs(aTarget.Name);
-    FPool->start([this, probe = FProbe, aTarget, maxAge] {
-        const TProbeVerdict verdict = maxAge >= 0
-                                          ? probe->ProbeFresh(aTarget.Relay, aTarget.Address, aTarget.Mac, maxAge)
-                                          : probe->ProbeVia(aTarget.Relay, aTarget.Address, aTarget.Mac);
+    const qint64 maxAge = aRelay.isEmpty() ? FStates.ShutDownAgeMs(aTargets.first().Name) : -1;
+    FPool->start([this, probe = FProbe, aRelay, aTargets, maxAge] {
+        QList<TProbeVerdict> verdicts;
+        if (aRelay.isEmpty()) {
+            const TWaitTarget& target = aTargets.first();
+            verdicts.append(maxAge >= 0 ? probe->ProbeFresh(aRelay, target.Address, target.Mac, maxAge)
+                                        : probe->ProbeVia(aRelay, target.Address, target.Mac));
+        } else {
+            QList<TProbeTarget> machines;
+            for (const TWaitTarget& target : aTargets)
+                machines.append(TProbeTarget{target.Address, target.Mac});
+            verdicts = probe->ProbeAllVia(aRelay, machines);
+        }
         QMetaObject::invokeMethod(
-            this,
-            [this, name = aTarget.Name, verdict] {
-                FInFlight.remove(name);
-                FStates.Probed(name, verdict);
-                StartDueProbes();
-            },
-            Qt::QueuedConnection);
+            this, [this, aRelay, aTargets, verdicts] { RoundDone(aRelay, aTargets, verdicts); }, Qt::QueuedConnection);
     });
+}
+
+void TMachineMonitor::RoundDone(const QString& aRelay, const QList<TWaitTarget>& aTargets,
+                                const QList<TProbeVerdict>& aVerdicts)
+{
+    --FRounds;
+    FRelaysInFlight.remove(aRelay);
+    for (qsizetype i = 0; i < aTargets.size(); ++i) {
+        FInFlight.remove(aTargets[i].Name);
+        FStates.Probed(aTargets[i].Name, aVerdicts.value(i));
+    }
+    StartDueProbes();
 }

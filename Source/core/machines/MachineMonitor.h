@@ -2,9 +2,11 @@
 
 #include "core/machines/MachineStates.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -15,7 +17,10 @@ class QTimer;
 // to Concurrency rounds at once, so a silent address holds up only itself;
 // the probe paces the packets of all of them), each favourite at most every
 // IntervalMs, and only while active (the window visible). While inactive the
-// waits after a wake go on, and only the woken favourites are probed.
+// waits after a wake go on, and only the woken favourites are probed. The
+// favourites of one relay due at once go in one round (one command), one
+// such round at a time for each relay; a relay counts once towards
+// Concurrency, so many relays keep the pace of one.
 class TMachineMonitor : public QObject
 {
     Q_OBJECT
@@ -51,7 +56,9 @@ public:
 private:
     void StartDueProbes();
     void TakeInTargets();
-    void StartProbe(const TWaitTarget& aTarget);
+    // One round: a favourite probed from here, or several through their relay.
+    void StartProbe(const QString& aRelay, const QList<TWaitTarget>& aTargets);
+    void RoundDone(const QString& aRelay, const QList<TWaitTarget>& aTargets, const QList<TProbeVerdict>& aVerdicts);
     void UpdateTimer();
 
     TMachineStates FStates;
@@ -62,5 +69,9 @@ private:
     bool FActive = false;
     qint64 FMenuUntil = -1;  // steady ms; none while negative
     QSet<QString> FInFlight; // favourites whose round runs
+    QSet<QString> FRelaysInFlight;
+    QStringList FWatched;             // the favourites' names
+    QHash<QString, QString> FRelayOf; // of each watched favourite with a relay
+    int FRounds = 0;                  // running
     bool FDirty = true;
 };

@@ -87,6 +87,13 @@ private:
     std::atomic<qint64> FTaken{0};
 };
 
+// A machine a round is for: its address and its MAC (empty: any machine).
+struct TProbeTarget
+{
+    QString Address;
+    QString Mac;
+};
+
 class IMachineProbe
 {
 public:
@@ -107,6 +114,19 @@ public:
     }
     // From another thread: a round running now or later ends soon, unanswered.
     virtual void Cancel() {}
+
+    // One round for several machines seen from aRelay, a verdict for each in
+    // their order; aMaxAgeMs >= 0 as for ProbeFresh. A relay probes them all
+    // with one command; from here they are probed in turn.
+    virtual QList<TProbeVerdict> ProbeAllVia(const QString& aRelay, const QList<TProbeTarget>& aMachines,
+                                             qint64 aMaxAgeMs = -1)
+    {
+        QList<TProbeVerdict> verdicts;
+        for (const TProbeTarget& machine : aMachines)
+            verdicts.append(aMaxAgeMs >= 0 ? ProbeFresh(aRelay, machine.Address, machine.Mac, aMaxAgeMs)
+                                           : ProbeVia(aRelay, machine.Address, machine.Mac));
+        return verdicts;
+    }
 };
 
 // One probe round over the network, without root. A round that finds the

@@ -30,9 +30,11 @@ struct TWaitOutcome
 // over: each target's first round starts at once (as far as Concurrency and
 // the probe's packet budget allow), and a target not up is probed again
 // RepeatMs after its last round began. A silent address holds up only its
-// own rounds. Every target gets at least one whole round, so no time, 0 s,
-// means "check once"; a round still running for a target already checked
-// when the time is over is cancelled.
+// own rounds. The targets of one relay go in one round, probed with one
+// command, and the relays' rounds run side by side, so a slow or dead relay
+// holds up only its own machines. Every target gets at least one whole
+// round, so no time, 0 s, means "check once"; a round still running for a
+// target already checked when the time is over is cancelled.
 class TMachineWait
 {
 public:
@@ -44,10 +46,12 @@ public:
     bool UntilDown = false;
 
     // Milliseconds on a steady clock, and the progress (the names still
-    // waited for, seconds so far), at most once a second and at the end.
+    // waited for, seconds so far): once a second, as soon as a target is
+    // up, and at the end.
     std::function<qint64()> Clock;
     std::function<void(const QStringList&, qint64)> Progress;
     int RepeatMs = 2000;
+    // Rounds at once: of relays, and of machines probed from here.
     int Concurrency = 64;
 
 private:

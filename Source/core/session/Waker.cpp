@@ -4,6 +4,7 @@
 
 #include "core/machines/MachineProbe.h"
 #include "core/packet/uMyRouzel.h"
+#include "core/session/RelayBatch.h"
 #include "core/session/RelayRuns.h"
 #include "core/session/RepeatedSend.h"
 #include "core/settings/uConfig.h"
@@ -127,12 +128,17 @@ void TWaker::ScheduledWakeFailed(const QString& aName, const QString& aError)
 void TWaker::BeginBatch()
 {
     FBatch = std::make_unique<TUdpBatch>();
+    // The relayed wakes, too, go at the end: the relays side by side.
+    FRelayBatch = std::make_unique<TRelayBatch>();
 }
 
 void TWaker::EndBatch()
 {
     FlushBatch();
     FBatch.reset();
+    std::unique_ptr<TRelayBatch> relays = std::move(FRelayBatch);
+    if (relays)
+        relays->Run();
 }
 
 void TWaker::DrainRepeats()
@@ -186,8 +192,13 @@ void TWaker::Send(const QByteArray& aPacket, quint16 aPort, const QString& aHost
     FClient.Broadcast(aPacket, aPort, aHost);
 }
 
-bool TWaker::RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone)
+bool TWaker::RunRelay(const QString& aDestination, std::function<void()> aCall,
+                      std::function<void(bool, const QString&)> aDone)
 {
+    if (FRelayBatch && !FRelaysAside) {
+        FRelayBatch->Add(aDestination, std::move(aCall), std::move(aDone));
+        return true;
+    }
     if (FRelaysAside) {
         if (!FRelayRuns)
             FRelayRuns = std::make_unique<TRelayRuns>();
@@ -221,7 +232,7 @@ bool TWaker::WakeThroughRelay(const QString& aMacAddress, const TRouzelFavourite
         FView->ShowStatusText(gettext(QStringLiteral("Sending to %1 through %2…")).arg(aMacAddress, relay));
     // A copy: the list may be read again before the outcome comes.
     return RunRelay(
-        [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
+        relay, [runner = FRemote, relay, wake] { ::WakeThroughRelay(*runner, relay, wake); },
         [this, aMacAddress, favourite = aFavourite, scheduled = FScheduling](bool aDone, const QString& aError) {
             RelayWakeDone(aDone, aError, aMacAddress, favourite, scheduled);
         });
@@ -263,7 +274,7 @@ bool TWaker::ShutDown(const TRouzelFavouriteItem& aFavourite)
     if (FRelaysAside)
         FView->ShowStatusText(gettext(QStringLiteral("Asking %1 to shut down…")).arg(aFavourite.Name()));
     return RunRelay(
-        [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
+        destination, [runner = FRemote, destination, command] { ShutDownThrough(*runner, destination, command); },
         [this, favourite = aFavourite](bool aDone, const QString& aError) { ShutDownDone(aDone, aError, favourite); });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TConfig;
+class TRelayBatch;
 class TRelayRuns;
 class TRepeatedSends;
 
@@ -88,7 +89,9 @@ private:
     bool WakeThroughRelay(const QString& aMacAddress, const TRouzelFavouriteItem& aFavourite);
     // Runs aCall here or aside and hands its outcome to aDone; the result
     // is false only for a failure known now.
-    bool RunRelay(std::function<void()> aCall, std::function<void(bool, const QString&)> aDone);
+    // aDestination: where aCall runs (a batch runs each destination's calls in turn).
+    bool RunRelay(const QString& aDestination, std::function<void()> aCall,
+                  std::function<void(bool, const QString&)> aDone);
     void RelayWakeDone(bool aDone, const QString& aError, const QString& aMacAddress,
                        const TRouzelFavouriteItem& aFavourite, bool aScheduled);
     void ShutDownDone(bool aDone, const QString& aError, const TRouzelFavouriteItem& aFavourite);
@@ -115,6 +118,8 @@ private:
     bool FRelaysAside = false;
     bool FScheduling = false; // while the schedule sends
     std::unique_ptr<TRelayRuns> FRelayRuns;
+    // A batch's relayed commands, run side by side at its end (command line only).
+    std::unique_ptr<TRelayBatch> FRelayBatch;
     QStringList FSendErrors;
     // The later packets of each repeated wake.
     std::unique_ptr<TRepeatedSends> FRepeats;

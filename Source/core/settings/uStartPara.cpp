@@ -2,6 +2,7 @@
 
 #include "platform/text/AsciiText.h"
 #include "platform/text/Catalog.h"
+#include "core/values/MachineAddress.h"
 #include "core/values/ValueChecks.h"
 #include "core/packet/uMyRouzel.h"
 
@@ -158,6 +159,42 @@ TStartPara::TStartPara(const QStringList& aArguments)
     ParseParams(aArguments);
 }
 
+// -probe's machines after its address, from aArguments[aFrom] on; the
+// position of the last value taken.
+template <typename TBadValue>
+qsizetype TStartPara::ParseProbeMachines(const QStringList& aArguments, qsizetype aFrom, const TBadValue& aBadValue)
+{
+    const auto isMac = [](const QString& aText) {
+        try {
+            return CheckMac(aText);
+        } catch (const ERouzelFavouriteException&) {
+            return false;
+        }
+    };
+    FProbeMachines = {{FProbeAddress.trimmed(), FProbeMac}};
+    qsizetype last = aFrom - 1;
+    bool macMayFollow = true;
+    for (qsizetype next = aFrom; next < aArguments.size() && !aArguments[next].startsWith(u'-'); ++next) {
+        const QString& value = aArguments[next];
+        if (macMayFollow && isMac(value)) {
+            FProbeMachines.back().second = value;
+            macMayFollow = false;
+        } else if (IsIpAddress(value.trimmed()) || IsHostName(value.trimmed())) {
+            FProbeMachines.append({value.trimmed(), QString()});
+            macMayFollow = true;
+        } else {
+            // Where a MAC belongs, the MAC's own fault; elsewhere a stray argument.
+            if (macMayFollow) {
+                aBadValue(TFault::BadProbeMac, value, QString());
+                last = next;
+            }
+            break;
+        }
+        last = next;
+    }
+    return last;
+}
+
 void TStartPara::ParseParams(const QStringList& aArguments)
 {
     qsizetype p = 0;
@@ -245,12 +282,10 @@ void TStartPara::ParseParams(const QStringList& aArguments)
         } else if (name == u"probe") {
             FProbeMac = QString();
             ParseRelayParam(aArguments, i);
-            // The MAC that may follow the address is a value too.
-            if (valueFine && i + 2 < aArguments.size() && !aArguments[i + 2].startsWith(u'-')) {
-                valuesUntil = std::max(valuesUntil, i + 2);
-                if (FProbeMac.isNull())
-                    badValue(TFault::BadProbeMac, aArguments[i + 2], QString());
-            }
+            // The MAC that may follow the address is a value too, and so are
+            // further machines, each an address and maybe its MAC.
+            if (valueFine)
+                valuesUntil = std::max(valuesUntil, ParseProbeMachines(aArguments, i + 2, badValue));
         } else if (name == u"list") {
             FList = true;
         } else if (name == u"state") {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <span>
+#include <utility>
 
 // Who reads a switch: the start (ours), the entry before anything else
 // (answers), or Qt, which takes its own options out of the command line.
@@ -126,6 +127,8 @@ public:
     bool Probe() const { return FProbe; }
     const QString& ProbeAddress() const { return FProbeAddress; }
     const QString& ProbeMac() const { return FProbeMac; }
+    // -probe ADDRESS [MAC] ADDRESS [MAC]...: every machine, its address and MAC (may be empty).
+    const QList<std::pair<QString, QString>>& ProbeMachines() const { return FProbeMachines; }
     // -shutdown: the favourites -fav names are shut down instead of woken.
     bool Shutdown() const { return FShutdown; }
 
@@ -182,6 +185,8 @@ private:
     void ParseParams(const QStringList& aArguments);
     // -host, -port, -password, -probe, -shutdown; false for any other argument.
     bool ParseRelayParam(const QStringList& aArguments, qsizetype aIndex);
+    template <typename TBadValue>
+    qsizetype ParseProbeMachines(const QStringList& aArguments, qsizetype aFrom, const TBadValue& aBadValue);
     // The switches that do nothing beside each other, after the scan.
     void CheckCombinations(const QList<QStringView>& aSeen);
     // Keeps the first fault only.
@@ -205,6 +210,7 @@ private:
     bool FProbe = false;
     QString FProbeAddress;
     QString FProbeMac;
+    QList<std::pair<QString, QString>> FProbeMachines;
     bool FShutdown = false;
     bool FList = false;
     bool FListState = false;

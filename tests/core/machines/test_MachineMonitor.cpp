@@ -106,6 +106,36 @@ private:
     QList<qint64> FAges;
 };
 
+// Answers up and records each round: the relay and the addresses it had.
+class TRoundsProbe final : public IMachineProbe
+{
+public:
+    TProbeVerdict Probe(const QString& aAddress, const QString&) override
+    {
+        const QMutexLocker lock(&FMutex);
+        FRounds.append(u"here: "_s + aAddress);
+        return Verdict(TMachineState::Up, "TCP");
+    }
+    QList<TProbeVerdict> ProbeAllVia(const QString& aRelay, const QList<TProbeTarget>& aMachines, qint64) override
+    {
+        QStringList addresses;
+        for (const TProbeTarget& machine : aMachines)
+            addresses.append(machine.Address);
+        const QMutexLocker lock(&FMutex);
+        FRounds.append(aRelay + u": "_s + addresses.join(u' '));
+        return QList<TProbeVerdict>(aMachines.size(), Verdict(TMachineState::Up, "neighbour table"));
+    }
+    QStringList Rounds()
+    {
+        const QMutexLocker lock(&FMutex);
+        return FRounds;
+    }
+
+private:
+    QMutex FMutex;
+    QStringList FRounds;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TFavouriteState)
@@ -115,6 +145,33 @@ class TestMachineMonitor : public QObject, protected TFakeClocks
     Q_OBJECT
 
 private slots:
+    // A relay's favourites go in one round, and a relay takes one of the
+    // rounds at once however many favourites it has: three relays of four
+    // and a favourite probed from here fit a monitor of four rounds.
+    void monitorProbesARelaysFavouritesTogether()
+    {
+        auto probe = std::make_shared<TRoundsProbe>();
+        QList<TWaitTarget> targets;
+        for (const QString& relay : {u"r1"_s, u"r2"_s, u"r3"_s})
+            for (int i = 1; i <= 4; ++i)
+                targets.append(
+                    TWaitTarget{relay + u"-"_s + QString::number(i), u"10.0.0.%1"_s.arg(i), QString(), relay});
+        targets.append(TWaitTarget{u"Here"_s, u"10.0.9.1"_s, QString()});
+        TMachineMonitor monitor(probe);
+        UseFakeClocks(monitor.States());
+        monitor.Concurrency = 4;
+        monitor.SetTargetSource([&targets] { return targets; });
+        monitor.SetActive(true);
+        QTRY_VERIFY(!monitor.Probing());
+        QStringList rounds = probe->Rounds();
+        rounds.sort();
+        QCOMPARE(rounds, (QStringList{u"here: 10.0.9.1"_s, u"r1: 10.0.0.1 10.0.0.2 10.0.0.3 10.0.0.4"_s,
+                                      u"r2: 10.0.0.1 10.0.0.2 10.0.0.3 10.0.0.4"_s,
+                                      u"r3: 10.0.0.1 10.0.0.2 10.0.0.3 10.0.0.4"_s}));
+        for (const TWaitTarget& target : targets)
+            QCOMPARE(monitor.States().State(target.Name)->State, TFavouriteState::Up);
+    }
+
     // The monitor probes only while active, on another thread, one at a time.
     void monitorProbesOnlyWhileActive()
     {

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -974,6 +976,207 @@ private slots:
         QVERIFY(bare.ProbeMac().isEmpty());
         QVERIFY(TStartPara(QStringList{u"rouzel"_s, u"-shutdown"_s, u"-fav"_s, u"x"_s}).Shutdown());
         QVERIFY(TStartPara(QStringList{u"rouzel"_s}).Host().isNull());
+    }
+
+    // Several machines through one relay: one command, one answer line each.
+    void probeAnswersRead_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("states");
+        QByteArray flood;
+        for (int i = 0; i < 1000; ++i)
+            flood += "10.0.0.2\tup\tTCP\n";
+        QTest::newRow("in order") << QByteArray("10.0.0.1\tup\tneighbour table\n10.0.0.2\tdown\tno answer\n"
+                                                "10.0.0.1\tdown\tno answer\n")
+                                  << "up down down";
+        QTest::newRow("any order, after a greeting")
+            << QByteArray("Welcome\n10.0.0.2\tup\tTCP\n10.0.0.1\tdown\tx\n10.0.0.1\tup\tx\n") << "down up up";
+        QTest::newRow("some unanswered") << QByteArray("10.0.0.2\tup\tTCP\n") << "- up -";
+        QTest::newRow("malformed lines count for nothing")
+            << QByteArray("10.0.0.1\tawake\tx\n\tup\tx\n10.0.0.2\tother\tx\tnot-a-mac\n10.0.0.2 up x\n10.0.0.1\n"
+                          "10.0.0.1\tup\n")
+            << "- - -";
+        QTest::newRow("the single form") << QByteArray("up\tneighbour table\n") << "- - -";
+        QTest::newRow("a machine not asked for") << QByteArray("10.0.0.9\tup\tx\n") << "- - -";
+        QTest::newRow("another machine, told by its MAC")
+            << QByteArray("10.0.0.1\tother\tneighbour table\t02:00:00:00:00:03\n"
+                          "10.0.0.1\tother\tneighbour table\t02:00:00:00:00:03\n")
+            << "other - up";
+        QTest::newRow("a flood of answers takes no other's place") << flood + "10.0.0.1\tdown\tx\n"
+                                                                   << "down up -";
+        QTest::newRow("fallback parts") << QByteArray("rouzel-relay: machine 2\n"
+                                                      "10.0.0.2 dev br0 lladdr 02:00:00:00:00:02 REACHABLE\n"
+                                                      "rouzel-relay: neighbours\n"
+                                                      "rouzel-relay: machine 1\nrouzel-relay: neighbours\n")
+                                        << "down up -";
+        QTest::newRow("fallback parts of no machine, or unfinished")
+            << QByteArray("rouzel-relay: machine 0\nrouzel-relay: echo\nrouzel-relay: neighbours\n"
+                          "rouzel-relay: machine 4\nrouzel-relay: echo\nrouzel-relay: neighbours\n"
+                          "rouzel-relay: machine x\nrouzel-relay: echo\nrouzel-relay: neighbours\n"
+                          "rouzel-relay: machine 1\nrouzel-relay: echo\n"
+                          "rouzel-relay: machine 3\nrouzel-relay: echo\n")
+            << "- - -";
+        QTest::newRow("a fallback part twice: the first counts")
+            << QByteArray("rouzel-relay: machine 2\nrouzel-relay: echo\nrouzel-relay: neighbours\n"
+                          "rouzel-relay: machine 2\n10.0.0.2 dev br0 FAILED\nrouzel-relay: neighbours\n")
+            << "- up -";
+    }
+    void probeAnswersRead()
+    {
+        QFETCH(QByteArray, output);
+        const QList<TProbeTarget> machines{{u"10.0.0.1"_s, u"02:00:00:00:00:01"_s},
+                                           {u"10.0.0.2"_s, u"02:00:00:00:00:02"_s},
+                                           {u"10.0.0.1"_s, u"02:00:00:00:00:03"_s}};
+        const QList<std::optional<TProbeVerdict>> verdicts = ParseProbeAnswers(output, machines);
+        QCOMPARE(verdicts.size(), machines.size());
+        QStringList states;
+        for (const std::optional<TProbeVerdict>& verdict : verdicts)
+            states.append(verdict ? ProbeLine(*verdict).section(u'\t', 0, 0) : u"-"_s);
+        QTEST(states.join(u' '), "states");
+    }
+
+    void batchedProbeCommand()
+    {
+        QTemporaryDir bin;
+        // A ping that is answered only by 10.0.0.2, and an ip whose table knows 10.0.0.1.
+        MakeExecutable(bin.filePath(u"ping"_s), "#!/bin/sh\n[ \"$5\" = 10.0.0.2 ]\n");
+        MakeExecutable(bin.filePath(u"ip"_s), "#!/bin/sh\n[ \"$4\" = 10.0.0.1 ] && "
+                                              "echo \"$4 dev eth0 lladdr 02:00:00:00:00:01 REACHABLE\"\nexit 0\n");
+        const QList<TProbeTarget> machines{{u"10.0.0.1"_s, u"02:00:00:00:00:01"_s},
+                                           {u"10.0.0.2"_s, QString()},
+                                           {u"10.0.0.1"_s, u"02:00:00:00:00:03"_s}};
+        const auto [out, code] = RunShell(RemoteProbeCommand(machines), bin.path());
+        QCOMPARE(code, 0);
+        const QList<std::optional<TProbeVerdict>> verdicts = ParseProbeAnswers(out, machines);
+        QVERIFY2(verdicts[0] && verdicts[1] && verdicts[2], out.constData());
+        QCOMPARE(verdicts[0]->State, TMachineState::Up);
+        QCOMPARE(verdicts[1]->State, TMachineState::Up);
+        QCOMPARE(verdicts[2]->State, TMachineState::OtherMachine);
+
+        AddTool(bin.path(), u"rouzel"_s);
+        QCOMPARE(RunShell(RemoteProbeCommand(machines), bin.path()).first,
+                 QByteArray("rouzel\n-probe\n10.0.0.1\n02:00:00:00:00:01\n10.0.0.2\n10.0.0.1\n02:00:00:00:00:03\n"));
+        // Each value is checked, as for one machine.
+        QVERIFY(RaisedException<ERelayException>([] {
+            RemoteProbeCommand(QList<TProbeTarget>{{u"10.0.0.1"_s, QString()}, {u"a;b"_s, QString()}});
+        }));
+        QVERIFY(RaisedException<ERouzelFavouriteException>([] {
+            RemoteProbeCommand(QList<TProbeTarget>{{u"10.0.0.1"_s, QString()}, {u"10.0.0.2"_s, u"02:00"_s}});
+        }));
+    }
+
+    void probeAllThroughRelay()
+    {
+        TFakeRunner runner;
+        QList<TProbeTarget> machines;
+        QByteArray answers;
+        for (int i = 0; i < 130; ++i) {
+            machines.append({u"10.0.1.%1"_s.arg(i), QString()});
+            if (i != 7)
+                answers += "10.0.1." + QByteArray::number(i) + "\tup\tneighbour table\n";
+        }
+        runner.Answer = TRemoteResult{true, false, 2, answers, QString()};
+        const QList<TProbeVerdict> verdicts = ProbeAllThroughRelay(runner, u"nas"_s, machines);
+        // One command for each MaxProbeBatch, all through the shared connection.
+        QCOMPARE(runner.Calls.size(), 3);
+        for (const TFakeRunner::TCall& call : runner.Calls)
+            QVERIFY(call.Shared && call.Destination == u"nas"_s);
+        QCOMPARE(verdicts.size(), machines.size());
+        for (qsizetype i = 0; i < verdicts.size(); ++i)
+            QCOMPARE(verdicts[i].State, i == 7 ? TMachineState::Unknown : TMachineState::Up);
+        QCOMPARE(verdicts[7].Failure, u"nas gave no answer that Rouzel can read"_s);
+
+        // A relay that failed answers for none, and says why.
+        auto failing = std::make_shared<TFakeRunner>();
+        failing->Answer = TRemoteResult{true, false, 255, {}, u"Permission denied (publickey)."_s};
+        TRelayProbe probe(failing, nullptr);
+        const QList<TProbeVerdict> failed = probe.ProbeAllVia(u"nas"_s, machines.mid(0, 2));
+        QCOMPARE(failed.size(), 2);
+        for (const TProbeVerdict& verdict : failed) {
+            QCOMPARE(verdict.State, TMachineState::Unknown);
+            QVERIFY2(verdict.Failure.startsWith(u"nas refused the login"_s), qPrintable(verdict.Failure));
+        }
+    }
+
+    // A wait probes each relay's machines together, the relays side by side:
+    // a dead relay (each round ends in a failure after a while) and a
+    // stalling one (rounds end only when cancelled or after long) hold up
+    // no other relay's machines.
+    void waitRoundsPerRelay()
+    {
+        class TFleet final : public IMachineProbe
+        {
+        public:
+            std::mutex Lock;
+            QStringList Rounds; // relay: its addresses
+            std::map<QString, int> Seen;
+            std::atomic<bool> Cancelled{false};
+            QElapsedTimer Clock;
+            std::atomic<qint64> DeadRoundEndedMs{-1};
+            TProbeVerdict Probe(const QString&, const QString&) override
+            {
+                return {TMachineState::Up, u"TCP"_s, QString()};
+            }
+            QList<TProbeVerdict> ProbeAllVia(const QString& aRelay, const QList<TProbeTarget>& aMachines,
+                                             qint64) override
+            {
+                QStringList addresses;
+                for (const TProbeTarget& machine : aMachines)
+                    addresses.append(machine.Address);
+                int round = 0;
+                {
+                    const std::lock_guard<std::mutex> guard(Lock);
+                    Rounds.append(aRelay + u": "_s + addresses.join(u' '));
+                    round = ++Seen[aRelay];
+                }
+                const auto failed = [&](const QString& aWhy) {
+                    return QList<TProbeVerdict>(aMachines.size(),
+                                                TProbeVerdict{TMachineState::Unknown, aWhy, QString(), aWhy});
+                };
+                if (aRelay == u"dead"_s) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    DeadRoundEndedMs.store(Clock.elapsed());
+                    return failed(u"Could not reach dead through ssh: Connection timed out"_s);
+                }
+                if (aRelay == u"stall"_s) {
+                    for (int i = 0; i < 40 && !Cancelled; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    return failed(u"The command on stall did not finish in time"_s);
+                }
+                // Up from the second round on.
+                return QList<TProbeVerdict>(
+                    aMachines.size(), TProbeVerdict{round > 1 ? TMachineState::Up : TMachineState::Down, u"x"_s, {}});
+            }
+            void Cancel() override { Cancelled = true; }
+        };
+        TFleet fleet;
+        TMachineWait wait(fleet);
+        wait.RepeatMs = 200;
+        QList<TWaitTarget> targets;
+        for (const QString& relay : {u"a"_s, u"dead"_s, u"b"_s, u"stall"_s})
+            for (int i = 1; i <= 3; ++i)
+                targets.append(TWaitTarget{relay + QString::number(i), u"10.0.0.%1"_s.arg(i), QString(), relay});
+        targets.append(TWaitTarget{u"here"_s, u"10.0.9.1"_s, QString()});
+        fleet.Clock.start();
+        const QList<TWaitOutcome> outcomes = wait.Run(targets, 1);
+        QVERIFY2(fleet.Clock.elapsed() < 20000, "the wait did not end");
+        // The others were seen up before the dead relay's first round ended.
+        const qint64 deadEnded = fleet.DeadRoundEndedMs.load();
+        QVERIFY(deadEnded > 0);
+        for (const TWaitOutcome& outcome : outcomes) {
+            const QString& relay = outcome.Target.Relay;
+            if (relay == u"a"_s || relay == u"b"_s || relay.isEmpty()) {
+                QVERIFY2(outcome.AfterMs >= 0 && outcome.AfterMs < deadEnded, qPrintable(outcome.Target.Name));
+            } else {
+                QCOMPARE(outcome.AfterMs, -1);
+                QVERIFY2(outcome.Verdict.Failure.contains(relay), qPrintable(outcome.Verdict.Failure));
+            }
+        }
+        // Each round of a relay is one call for all of its machines still awaited.
+        QVERIFY(fleet.Rounds.contains(u"a: 10.0.0.1 10.0.0.2 10.0.0.3"_s));
+        QVERIFY(fleet.Rounds.contains(u"dead: 10.0.0.1 10.0.0.2 10.0.0.3"_s));
+        QCOMPARE(fleet.Seen[u"a"_s], 2);
+        QCOMPARE(fleet.Seen[u"stall"_s], 1);
     }
 };
 

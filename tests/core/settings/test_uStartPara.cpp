@@ -223,8 +223,13 @@ private slots:
         QTest::newRow("-probe before a dash") << QStringList{exe, u"-probe"_s, u"-x"_s} << needsProbe << false;
         QTest::newRow("-probe with a bad MAC") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"00:11:22"_s}
                                                << u"MAC address must contain 17 characters!"_s << false;
-        QTest::newRow("-probe with a word after its MAC")
-            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"again"_s} << u"unexpected argument 'again'"_s << true;
+        QTest::newRow("-probe with a word after its MAC that names no machine")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"a;b"_s} << u"unexpected argument 'a;b'"_s << true;
+        QTest::newRow("-probe with two MACs in a row")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, m} << u"unexpected argument '%1'"_s.arg(m) << true;
+        QTest::newRow("-probe with a bad MAC after its second machine")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"192.0.2.2"_s, u"00:11:22"_s}
+            << u"MAC address must contain 17 characters!"_s << false;
         QTest::newRow("a switch that does not belong, before its bad value")
             << QStringList{exe, u"-fav"_s, u"Office"_s, u"-port"_s, u"70000"_s} << u"-port works only with -mac"_s
             << false;
@@ -391,6 +396,34 @@ private slots:
         add(p.RepeatCount() > 0, u"repeat="_s + QString::number(p.RepeatCount()));
         add(p.IntervalMs() >= 0, u"interval="_s + QString::number(p.IntervalMs()));
         QTEST(read.join(u' '), "read");
+    }
+
+    // -probe for several machines: each address, with the MAC that follows it.
+    void probeMachines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("machines");
+        const QString exe = u"rouzel"_s, m = u"00:11:22:33:44:55"_s, n = u"00-11-22-33-44-66"_s;
+        QTest::newRow("one") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s} << u"192.0.2.1/"_s;
+        QTest::newRow("one with its MAC")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m} << u"192.0.2.1/%1"_s.arg(m);
+        QTest::newRow("pairs") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"192.0.2.2"_s, n}
+                               << u"192.0.2.1/%1 192.0.2.2/%2"_s.arg(m, n);
+        QTest::newRow("a MAC left out between")
+            << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, u"host.lan"_s, m, u"fe80::1%eth0"_s}
+            << u"192.0.2.1/ host.lan/%1 fe80::1%eth0/"_s.arg(m);
+        QTest::newRow("the same address twice") << QStringList{exe, u"-probe"_s, u"192.0.2.1"_s, m, u"192.0.2.1"_s, n}
+                                                << u"192.0.2.1/%1 192.0.2.1/%2"_s.arg(m, n);
+    }
+    void probeMachines()
+    {
+        QFETCH(QStringList, args);
+        const TStartPara p(args);
+        QVERIFY2(!p.Refused(), qPrintable(p.Problem()));
+        QStringList read;
+        for (const auto& [address, mac] : p.ProbeMachines())
+            read.append(address + u'/' + mac);
+        QTEST(read.join(u' '), "machines");
     }
 
     // The problem is told in the language chosen after the scan, as a start
