@@ -1,5 +1,6 @@
 // Loading and saving the favourites file, and the INI layer beneath it, at
-// 10,000 and 100,000 favourites: both must grow linearly.
+// 10,000 and 100,000 favourites (loading and saving at 1,000 too, a usual
+// list): both must grow linearly.
 #include "core/machines/FavouritesModel.h"
 #include "core/session/WakeSession.h"
 #include "core/favourites/uRouzelFavourite.h"
@@ -51,7 +52,7 @@ void BM_FavouritesLoad(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FavouritesLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FavouritesLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A whole save as the favourites panel makes it: the list as loaded, one
 // favourite appended; sort, check, write, flush and sync, keep the backup,
@@ -76,7 +77,7 @@ void BM_FavouritesSave(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FavouritesSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FavouritesSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same for a list in no order at all, which the save sorts in full.
 void BM_FavouritesSaveShuffled(benchmark::State& state)

@@ -8,8 +8,6 @@
 #include "platform/text/TimeText.h"
 #include "core/values/MachineAddress.h"
 #include "core/values/ValueChecks.h"
-#include "platform/memory/SlotPool.h"
-#include "platform/text/PackedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,28 +47,6 @@ void TRouzelFavouriteItem::CopyFrom(const TRouzelFavouriteItem& aRouzelFavourite
     SetSchedule(aRouzelFavouriteItem.Schedule());
     // Checked when they were set there.
     FMore = aRouzelFavouriteItem.FMore;
-}
-
-namespace {
-
-TSlotPool& FavouritePool()
-{
-    // Never destroyed: a favourite may outlive every other static.
-    static TSlotPool* pool = new TSlotPool(sizeof(TRouzelFavouriteItem), alignof(TRouzelFavouriteItem));
-    return *pool;
-}
-
-} // namespace
-
-void* TRouzelFavouriteItem::operator new(std::size_t aSize)
-{
-    Q_UNUSED(aSize); // final: always one favourite's size
-    return FavouritePool().Allocate();
-}
-
-void TRouzelFavouriteItem::operator delete(void* aItem) noexcept
-{
-    FavouritePool().Free(aItem);
 }
 
 const QString& TRouzelFavouriteItem::NoText()
@@ -413,7 +389,7 @@ void TRouzelFavouriteList::SortByName()
     std::inplace_merge(FItems.begin(), tail, FItems.end(), byName);
 }
 
-void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, TTextPacker& aNames,
+void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat,
                                         std::exception_ptr& aFailed)
 {
     const qsizetype count = aIni.SectionCount();
@@ -423,7 +399,7 @@ void TRouzelFavouriteList::ReadSections(const TIniFile& aIni, const TLongTimeFor
         const QStringView header = aIni.SectionNameView(i);
         const QString decoded =
             IsPlainIniSectionName(header) ? QString() : TIniFile::DecodeSectionName(header.toString());
-        auto item = std::make_unique<TRouzelFavouriteItem>(aNames.Pack(decoded.isNull() ? header : decoded));
+        auto item = std::make_unique<TRouzelFavouriteItem>(decoded.isNull() ? header.toString() : decoded);
         try {
             item->ReadSection(aIni, i, schedules);
         } catch (...) {
@@ -451,7 +427,6 @@ void TRouzelFavouriteList::ReserveFor(qint64 aMore)
     const qint64 more = std::clamp<qint64>(aMore + aMore / 16 + 16, 0, Most);
     try {
         FItems.reserve(FItems.size() + size_t(more));
-        FavouritePool().Reserve(size_t(more));
     } catch (const std::bad_alloc&) {
         // Only a head start: the favourites get room as they come.
     }
@@ -464,7 +439,6 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
     FUnreadText.clear();
     FUnreadHasPassword = false;
     const TLongTimeFormat timeFormat;
-    TTextPacker names;
     std::exception_ptr failed;
     // Every header is a favourite of its own, so that two sections whose
     // names differ only in case both survive the next save (which then asks
@@ -475,7 +449,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
     const bool inPieces = info.isFile() && info.size() > aPieceBytes && file.open(QIODevice::ReadOnly) &&
                           !file.peek(2).startsWith("\xFF\xFE") && !file.peek(2).startsWith("\xFE\xFF");
     if (!inPieces) {
-        ReadSections(TIniFile(aFilename, Options), timeFormat, names, failed);
+        ReadSections(TIniFile(aFilename, Options), timeFormat, failed);
     } else {
         // Each piece ends before a line that starts a section, so no section,
         // line or character is ever cut.
@@ -503,7 +477,7 @@ void TRouzelFavouriteList::LoadFromFile(const QString& aFilename, qsizetype aPie
                 reserved = true;
                 ReserveFor(qint64(ini.SectionCount()) * (info.size() - file.pos() + carry.size()) / piece.size());
             }
-            ReadSections(ini, timeFormat, names, failed);
+            ReadSections(ini, timeFormat, failed);
             if (last)
                 break;
         }

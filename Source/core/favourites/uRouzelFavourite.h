@@ -15,7 +15,6 @@
 class TIniFile;
 class TIniWriter;
 class TLongTimeFormat;
-class TTextPacker;
 
 // A time of day as a fraction of a day, as the favourites hold it.
 using TTime = double;
@@ -45,10 +44,6 @@ public:
     ~TRouzelFavouriteItem() = default;
 
     void CopyFrom(const TRouzelFavouriteItem& aRouzelFavouriteItem);
-
-    // Favourites come by the hundred thousand: they share large blocks.
-    static void* operator new(std::size_t aSize);
-    static void operator delete(void* aItem) noexcept;
 
     const QString& Name() const { return FName; }
     QString MAC() const;
@@ -250,8 +245,7 @@ private:
     void ReserveFor(qint64 aMore);
     // Takes the sections of aIni in; after a faulty one (aFailed set) only
     // keeps them as they stand.
-    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, TTextPacker& aNames,
-                      std::exception_ptr& aFailed);
+    void ReadSections(const TIniFile& aIni, const TLongTimeFormat& aTimeFormat, std::exception_ptr& aFailed);
 
     std::vector<std::unique_ptr<TRouzelFavouriteItem>> FItems;
     QSet<QString> FUnreadSections; // their header names, folded as the file matches them
