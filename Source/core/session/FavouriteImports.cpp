@@ -5,8 +5,9 @@
 
 void TWakeSession::ImportFavourites(TImportPlan& aPlan)
 {
+    aPlan.Decide(Favourites());
     if (aPlan.Favourites().empty())
-        return; // nothing ticked: the file stays untouched
+        return; // nothing to add: the file stays untouched
     // Decided again against the file as it stands under its lock, so what
     // another window added meanwhile is skipped, not doubled.
     FStore.Change([&aPlan](TRouzelFavouriteList& aList) {
