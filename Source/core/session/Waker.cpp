@@ -29,17 +29,14 @@ TWaker::~TWaker()
 bool TWaker::WakeUp(const QString& aMacAddress, const TRouzelFavouriteItem* aFavourite)
 {
     const QByteArray password = aFavourite ? TRouzelFavouriteItem::CheckPassword(aFavourite->Password()) : QByteArray();
-    // A favourite may be written with "-" between the pairs, which its check
-    // takes and the packet does not.
-    const QString mac = aFavourite && CheckMac(aMacAddress) ? QString(aMacAddress).replace(u'-', u':') : aMacAddress;
-    const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(mac, password);
+    const std::shared_ptr<IRouzel> rouzel = TRouzelI::Create(aMacAddress, password);
     // From here on this wake decides the status text.
     ++FWakes;
     QString text;
     rouzel->GetPacketText(text);
     FView->ShowOutputText(text);
     if (aFavourite && !aFavourite->Relay().isEmpty())
-        return WakeThroughRelay(mac, *aFavourite);
+        return WakeThroughRelay(aMacAddress, *aFavourite);
 
     // The settings may not exist yet when a caller sends before start-up.
     const QString boundIp = FConfig ? FConfig->BoundIp() : QString();

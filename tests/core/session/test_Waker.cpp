@@ -65,22 +65,6 @@ private slots:
         QCOMPARE(FReceiver.Receive().size(), 1);
     }
 
-    // A favourite whose MAC is written with "-" passes its check, so it is
-    // woken like any other, not refused by the packet's stricter reading.
-    void favouriteWrittenWithHyphens()
-    {
-        const TConfig config(SettingsFile());
-        TRecordingView view;
-        TWaker waker(view);
-        waker.SetConfig(&config);
-        const auto lab = Favourite(u"Lab"_s, u"0a-1B-22-33-44-05"_s);
-        QVERIFY2(waker.WakeUp(lab->MAC(), lab.get()), qPrintable(waker.SendErrors().join(u'\n')));
-        const QList<QByteArray> packets = FReceiver.Receive();
-        QCOMPARE(packets.size(), 1);
-        QCOMPARE(packets[0], QByteArray(6, '\xff') + QByteArray::fromHex("0a1b22334405").repeated(16));
-        QCOMPARE(view.Woken, QStringList{u"Lab"_s});
-    }
-
     // The waker reads the settings it was given at each send, so a reload
     // of theirs (another window's save) takes effect at the next wake.
     void sendsFollowTheSettingsReloaded()
